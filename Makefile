@@ -1,0 +1,46 @@
+# Thin driver over CMake. `make` builds everything into dist/, `make test`
+# builds and runs every test, `make demo` builds the sample launcher and shows
+# it working. Each installs the Debian packages it needs when missing.
+
+BUILD  ?= build
+DIST   ?= dist
+JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e demo clean
+
+all: deps host i686 x64
+
+deps:
+	@scripts/install-deps.sh
+
+deps-e2e:
+	@scripts/install-deps.sh --e2e
+
+$(BUILD)/%/CMakeCache.txt:
+	@true
+
+host: deps
+	cmake -S . -B $(BUILD)/host $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/host -j $(JOBS)
+
+i686: deps
+	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
+	cmake --build $(BUILD)/i686 -j $(JOBS)
+	@mkdir -p $(DIST)
+	cp $(BUILD)/i686/tovemira-launcher.exe $(DIST)/
+
+x64: deps
+	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null
+	cmake --build $(BUILD)/x64 -j $(JOBS)
+	@mkdir -p $(DIST)
+	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(DIST)/
+
+test: all deps-e2e
+	ctest --test-dir $(BUILD)/host --output-on-failure
+
+test-unit: host
+	ctest --test-dir $(BUILD)/host --output-on-failure -L unit
+
+clean:
+	rm -rf $(BUILD) $(DIST)

@@ -1,0 +1,34 @@
+// LaunchState: the one process-wide record of settings and progress. It is
+// zero when the process starts and never reset; each field is written only by
+// the operations named beside it. Capacities count the terminating NUL.
+#ifndef TOVEMIRA_LAUNCH_STATE_H
+#define TOVEMIRA_LAUNCH_STATE_H
+
+#include "platform/platform.h"
+
+#include <stdint.h>
+
+const uint32_t STILL_ACTIVE_STATUS = 259;   // exit status of a process that still runs
+
+struct LaunchState {
+    char splashCloseTitle[128];   // ShowSplash
+    char argumentLine[2048];      // BuildArgumentLine
+    char runtimePath[260];        // PrepareLaunch, FindInstalledRuntime, MakeProcessAlias
+    char workDir[260];            // PrepareLaunch
+    char bestVersion[128];        // ScanVersionKeys
+    char versionCeiling[128];     // PrepareLaunch
+    char versionFloor[128];       // PrepareLaunch
+    int32_t splashOn;             // LauncherMain; cleared when the splash is hidden
+    int32_t waitForApp;           // LauncherMain
+    uint32_t childExitCode;       // WatchdogTick
+    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key
+    PlatformProcess childProcess; // LauncherMain (PLATFORM_SPAWN_FAILED after a failed start)
+    PlatformWindow splashWindow;  // StartWatchdog
+    int32_t splashSecondsLeft;    // ShowSplash, WatchdogTick
+    int32_t timeoutIsError;       // ShowSplash
+    PlatformFileStatus fileStatus; // every successful file-status query
+};
+
+extern LaunchState launchState;
+
+#endif

@@ -1,0 +1,37 @@
+#include "launcher/text.h"
+
+#include <string.h>
+
+int TextAppendCount(char *dst, size_t size, const char *src, size_t count)
+{
+    if (size == 0)
+        return 0;
+    size_t used = strnlen(dst, size);
+    if (used >= size) {          // not terminated: terminate, report no room
+        dst[size - 1] = '\0';
+        return 0;
+    }
+    size_t i = 0;
+    while (i < count && src[i] != '\0') {
+        if (used + 1 >= size) {
+            dst[used] = '\0';
+            return 0;
+        }
+        dst[used++] = src[i++];
+    }
+    dst[used] = '\0';
+    return 1;
+}
+
+int TextAppend(char *dst, size_t size, const char *src)
+{
+    return TextAppendCount(dst, size, src, (size_t)-1);
+}
+
+int TextCopy(char *dst, size_t size, const char *src)
+{
+    if (size == 0)
+        return 0;
+    dst[0] = '\0';
+    return TextAppend(dst, size, src);
+}

@@ -1,0 +1,194 @@
+// The platform seam: every operating-system service the launcher uses, in
+// portable types. platform/win32.cpp defines these on Windows; the unit tests
+// define them in memory (tests/unit/fake_*.cpp). Nothing outside platform/
+// includes a system header or tests for _WIN32.
+//
+// Conventions: handles are opaque pointer-sized values; texts are narrow,
+// NUL-terminated, in the ANSI code page; buffers are caller-owned and passed
+// with their size in bytes.
+#ifndef TOVEMIRA_PLATFORM_H
+#define TOVEMIRA_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef void *PlatformModule;    // a loaded image (HMODULE); null is the running image for resources
+typedef void *PlatformWindow;    // a window (HWND)
+typedef void *PlatformKey;       // an open registry key (HKEY)
+typedef void *PlatformBitmap;    // a loaded bitmap (HBITMAP)
+typedef intptr_t PlatformProcess; // a process handle as the spawn call returns it; -1 is failure
+
+const PlatformProcess PLATFORM_SPAWN_FAILED = -1;
+
+// ---------------------------------------------------------------- process start-up
+
+// The whole command line as the process received it, program name first.
+const char *PlatformCommandLine(void);
+
+// The start-up information: the flags word and the show-window value.
+void PlatformStartupInfo(uint32_t *flags, uint32_t *showWindow);
+
+// Handle of the running image (GetModuleHandle with no name); null on failure.
+PlatformModule PlatformImageHandle(void);
+
+// Full file name of a module into buf (at most size bytes, the platform cuts
+// a longer name). Returns the number of characters written, 0 on failure.
+uint32_t PlatformModuleFileName(PlatformModule module, char *buf, uint32_t size);
+
+// Opens a file as a module by its full path; null on failure.
+PlatformModule PlatformLoadModule(const char *path);
+
+// ---------------------------------------------------------------- resources
+
+// The data of RCDATA resource `id` under language 1024 in `module` (null: the
+// running image). Returns the address of its bytes and stores their recorded
+// size in *size, or returns null when it is not found, not loaded or not locked.
+const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size);
+
+// ---------------------------------------------------------------- files
+
+// What a file-status query tells: that the path exists, its kind and its size.
+struct PlatformFileStatus {
+    int32_t size;       // 32-bit signed size in bytes (as _stat reports it)
+    int32_t isDirectory;
+};
+
+// Status of a path (_stat). Returns 1 and fills *status when the path exists,
+// 0 otherwise (then *status is left unchanged).
+int PlatformStat(const char *path, PlatformFileStatus *status);
+
+// Changes the process's current directory (_chdir). 1 on success, 0 on failure.
+int PlatformChangeDir(const char *path);
+
+// Creates the last level of a directory path (_mkdir). 1 when created.
+int PlatformMakeDir(const char *path);
+
+// Deletes a file (_unlink). 1 when deleted.
+int PlatformDeleteFile(const char *path);
+
+// Copies a file (CopyFileA). With failIfExists 0 an existing target is
+// replaced. 1 when the copy succeeded.
+int PlatformCopyFile(const char *source, const char *target, int failIfExists);
+
+// One entry of a wildcard listing (_findfirst/_findnext).
+struct PlatformFindEntry {
+    char name[260];     // the entry's (long) name, without its directory
+    int32_t isDirectory;
+};
+
+// Starts a listing of `pattern` (a directory, "\", and a wildcard). Returns a
+// listing handle and the first entry, or -1 when nothing is found.
+intptr_t PlatformFindFirst(const char *pattern, PlatformFindEntry *entry);
+// Next entry of a listing: 1 and the entry, or 0 at the end.
+int PlatformFindNext(intptr_t listing, PlatformFindEntry *entry);
+void PlatformFindClose(intptr_t listing);
+
+// ---------------------------------------------------------------- processes
+
+// Starts `program` (unquoted path) without waiting (_spawnl, _P_NOWAIT) with
+// the argument list: quotedProgram, argumentLine. The platform joins them with
+// one blank. Returns the process handle, or PLATFORM_SPAWN_FAILED; after a
+// failure PlatformErrorText tells why.
+PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine);
+
+// The runtime library's text for the current error number (strerror(errno)).
+const char *PlatformErrorText(void);
+
+// Exit status of a process (GetExitCodeProcess) into *code; 259 while it
+// runs. Returns 1 when the query succeeded, 0 otherwise (*code unchanged).
+int PlatformProcessExitCode(PlatformProcess process, uint32_t *code);
+
+// 1 when the process has ended (its handle is signalled: a zero-time wait),
+// 0 while it runs or when the handle cannot be waited on.
+int PlatformProcessEnded(PlatformProcess process);
+
+// ---------------------------------------------------------------- registry (read only)
+
+// Opens `path` under HKEY_LOCAL_MACHINE with the access mask given (1: query
+// value, 8: enumerate subkeys). Returns the registry's status, 0 on success.
+long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key);
+
+// Reads the name of subkey `index` into name; *nameLength holds the buffer's
+// size in characters on entry and the name's length on success. Returns the
+// registry's status, 0 on success.
+long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength);
+
+// Reads value `valueName` into data; *dataSize holds the buffer's size on
+// entry and the value's size on success. Returns the registry's status, 0 on
+// success (the value's type is not reported).
+long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char *data, uint32_t *dataSize);
+
+void PlatformRegCloseKey(PlatformKey key);
+
+// ---------------------------------------------------------------- user interface
+
+// A modal message box with no owner, one OK button and no icon (MB_OK);
+// returns when the user has closed it.
+void PlatformMessageBox(const char *text, const char *caption);
+
+// Opens an address with the shell's verb "open", no parameters, no directory,
+// show command SW_SHOWNORMAL. Does not wait.
+void PlatformShellOpen(const char *address);
+
+// One step of the message loop: gets the thread's next message for any window
+// (no filter), translates and dispatches it unless it is the quit message.
+// Returns what GetMessage returned: 0 for the quit message.
+int PlatformMessageStep(void);
+
+// Asks the message loop to end (PostQuitMessage).
+void PlatformPostQuit(int code);
+
+// ---------------------------------------------------------------- splash window and timer
+
+// Creates the hidden splash window: a top-level tool window of class "STATIC"
+// in bitmap mode (WS_EX_TOOLWINDOW; WS_POPUP | SS_BITMAP; at 0,0, size
+// CW_USEDEFAULT; no parent, no menu, the given image, no creation data).
+// Returns its handle, null when it cannot be created.
+PlatformWindow PlatformCreateSplashWindow(PlatformModule image);
+
+// Loads bitmap resource 1 of `image` at its own size (LoadImageA,
+// IMAGE_BITMAP, 0, 0, LR_DEFAULTSIZE). Null when there is none.
+PlatformBitmap PlatformLoadSplashBitmap(PlatformModule image);
+
+// Hands the bitmap to the static window (STM_SETIMAGE, IMAGE_BITMAP); the
+// window takes the bitmap's size.
+void PlatformSetWindowBitmap(PlatformWindow window, PlatformBitmap bitmap);
+
+// Window rectangle (GetWindowRect). 1 on success.
+int PlatformWindowRect(PlatformWindow window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom);
+
+// Size of the primary screen in pixels (SM_CXSCREEN, SM_CYSCREEN).
+void PlatformScreenSize(int32_t *width, int32_t *height);
+
+// Moves the window to x, y and to the top of the z-order (SetWindowPos with
+// HWND_TOP and SWP_NOSIZE alone).
+void PlatformMoveWindow(PlatformWindow window, int32_t x, int32_t y);
+
+const int PLATFORM_SW_HIDE = 0;
+const int PLATFORM_SW_SHOWDEFAULT = 10;
+const uint32_t PLATFORM_STARTF_USESHOWWINDOW = 1;
+
+// ShowWindow with a show state (PLATFORM_SW_HIDE hides it).
+void PlatformShowWindow(PlatformWindow window, int showState);
+
+// Paints the window at once (UpdateWindow).
+void PlatformUpdateWindow(PlatformWindow window);
+
+// A timer callback gets the window that owns the timer. The platform adapts
+// it to its own calling convention.
+typedef void (*PlatformTimerCallback)(PlatformWindow window);
+
+// Arms timer `id` of `window` with a period in milliseconds. 0 on failure.
+int PlatformSetTimer(PlatformWindow window, uint32_t id, uint32_t periodMs, PlatformTimerCallback callback);
+void PlatformKillTimer(PlatformWindow window, uint32_t id);
+
+// Calls `callback` for every top-level window of the desktop, of every
+// process, visible or hidden, while it returns non-zero (EnumWindows).
+typedef int (*PlatformWindowCallback)(PlatformWindow window, intptr_t extra);
+void PlatformEnumWindows(PlatformWindowCallback callback, intptr_t extra);
+
+// Copies a window's title into buf (at most size - 1 characters, always
+// terminated). Returns the number of characters copied, 0 when none.
+int PlatformWindowTitle(PlatformWindow window, char *buf, int size);
+
+#endif
