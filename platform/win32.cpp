@@ -1,0 +1,345 @@
+// The platform seam on Windows: every operation of platform/platform.h with
+// the Win32 and msvcrt calls it stands for, and the process entry.
+//
+// This is the only file of the launcher that includes system headers. The
+// executable is linked without the compiler's C start-up code: the entry
+// below is the image's entry point, msvcrt.dll initialises itself when it is
+// loaded, and exit() runs the runtime library's exit processing.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <shellapi.h>
+
+#include <direct.h>
+#include <errno.h>
+#include <io.h>
+#include <process.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "platform/platform.h"
+
+// Defined by the launch sequence: reads the command line and the start-up
+// information, runs the launch and returns the process exit code.
+int ProcessEntry(void);
+
+// ---------------------------------------------------------------- process entry
+
+// The image's entry point. The linker looks for this name by default for a
+// GUI executable, so no entry option is needed for either architecture.
+extern "C" void WinMainCRTStartup(void)
+{
+    exit(ProcessEntry());
+}
+
+// ---------------------------------------------------------------- process start-up
+
+const char *PlatformCommandLine(void)
+{
+    return GetCommandLineA();
+}
+
+void PlatformStartupInfo(uint32_t *flags, uint32_t *showWindow)
+{
+    STARTUPINFOA info;
+    info.cb = sizeof info;
+    GetStartupInfoA(&info);
+    *flags = info.dwFlags;
+    *showWindow = info.wShowWindow;
+}
+
+PlatformModule PlatformImageHandle(void)
+{
+    return GetModuleHandleA(NULL);
+}
+
+uint32_t PlatformModuleFileName(PlatformModule module, char *buf, uint32_t size)
+{
+    return GetModuleFileNameA((HMODULE)module, buf, size);
+}
+
+PlatformModule PlatformLoadModule(const char *path)
+{
+    return LoadLibraryA(path);
+}
+
+// ---------------------------------------------------------------- resources
+
+const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)
+{
+    HMODULE image = (HMODULE)module;
+    HRSRC found = FindResourceExA(image, RT_RCDATA, MAKEINTRESOURCEA(id), 1024);
+    if (found == NULL)
+        return NULL;
+    HGLOBAL loaded = LoadResource(image, found);
+    if (loaded == NULL)
+        return NULL;
+    const void *data = LockResource(loaded);
+    if (data == NULL)
+        return NULL;
+    *size = SizeofResource(image, found);
+    return data;
+}
+
+// ---------------------------------------------------------------- files
+
+int PlatformStat(const char *path, PlatformFileStatus *status)
+{
+    struct _stat record;
+    if (_stat(path, &record) != 0)
+        return 0;
+    status->size = (int32_t)record.st_size;
+    status->isDirectory = (record.st_mode & _S_IFMT) == _S_IFDIR;
+    return 1;
+}
+
+int PlatformChangeDir(const char *path)
+{
+    return _chdir(path) == 0;
+}
+
+int PlatformMakeDir(const char *path)
+{
+    return _mkdir(path) == 0;
+}
+
+int PlatformDeleteFile(const char *path)
+{
+    return _unlink(path) == 0;
+}
+
+int PlatformCopyFile(const char *source, const char *target, int failIfExists)
+{
+    return CopyFileA(source, target, failIfExists ? TRUE : FALSE) != 0;
+}
+
+// Fills a portable entry from the runtime library's record. Both names hold
+// 260 bytes; the copy is bounded all the same and always terminated.
+static void FillFindEntry(const struct _finddata_t *found, PlatformFindEntry *entry)
+{
+    size_t i = 0;
+    while (i + 1 < sizeof entry->name && i < sizeof found->name && found->name[i] != '\0') {
+        entry->name[i] = found->name[i];
+        i++;
+    }
+    entry->name[i] = '\0';
+    entry->isDirectory = (found->attrib & _A_SUBDIR) != 0;
+}
+
+intptr_t PlatformFindFirst(const char *pattern, PlatformFindEntry *entry)
+{
+    struct _finddata_t found;
+    intptr_t listing = _findfirst(pattern, &found);
+    if (listing != -1)
+        FillFindEntry(&found, entry);
+    return listing;
+}
+
+int PlatformFindNext(intptr_t listing, PlatformFindEntry *entry)
+{
+    struct _finddata_t found;
+    if (_findnext(listing, &found) != 0)
+        return 0;
+    FillFindEntry(&found, entry);
+    return 1;
+}
+
+void PlatformFindClose(intptr_t listing)
+{
+    _findclose(listing);
+}
+
+// ---------------------------------------------------------------- processes
+
+PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine)
+{
+    return _spawnl(_P_NOWAIT, program, quotedProgram, argumentLine, (const char *)NULL);
+}
+
+const char *PlatformErrorText(void)
+{
+    return strerror(errno);
+}
+
+int PlatformProcessExitCode(PlatformProcess process, uint32_t *code)
+{
+    DWORD status;
+    if (!GetExitCodeProcess((HANDLE)process, &status))
+        return 0;
+    *code = status;
+    return 1;
+}
+
+int PlatformProcessEnded(PlatformProcess process)
+{
+    return WaitForSingleObject((HANDLE)process, 0) == WAIT_OBJECT_0;
+}
+
+// ---------------------------------------------------------------- registry (read only)
+
+long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key)
+{
+    HKEY opened = NULL;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
+    if (status == ERROR_SUCCESS)
+        *key = opened;
+    return status;
+}
+
+long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength)
+{
+    DWORD length = *nameLength;
+    LONG status = RegEnumKeyExA((HKEY)key, index, name, &length, NULL, NULL, NULL, NULL);
+    if (status == ERROR_SUCCESS)
+        *nameLength = length;
+    return status;
+}
+
+long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char *data, uint32_t *dataSize)
+{
+    DWORD type;
+    DWORD size = *dataSize;
+    LONG status = RegQueryValueExA((HKEY)key, valueName, NULL, &type, data, &size);
+    if (status == ERROR_SUCCESS)
+        *dataSize = size;
+    return status;
+}
+
+void PlatformRegCloseKey(PlatformKey key)
+{
+    RegCloseKey((HKEY)key);
+}
+
+// ---------------------------------------------------------------- user interface
+
+void PlatformMessageBox(const char *text, const char *caption)
+{
+    MessageBoxA(NULL, text, caption, MB_OK);
+}
+
+void PlatformShellOpen(const char *address)
+{
+    ShellExecuteA(NULL, "open", address, NULL, NULL, SW_SHOWNORMAL);
+}
+
+int PlatformMessageStep(void)
+{
+    MSG message;
+    BOOL got = GetMessageA(&message, NULL, 0, 0);
+    // -1 reports an error and leaves the record undefined: nothing to dispatch.
+    if (got > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return got;
+}
+
+void PlatformPostQuit(int code)
+{
+    PostQuitMessage(code);
+}
+
+// ---------------------------------------------------------------- splash window and timer
+
+PlatformWindow PlatformCreateSplashWindow(PlatformModule image)
+{
+    return CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | SS_BITMAP,
+                           0, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                           NULL, NULL, (HINSTANCE)image, NULL);
+}
+
+PlatformBitmap PlatformLoadSplashBitmap(PlatformModule image)
+{
+    return LoadImageA((HINSTANCE)image, MAKEINTRESOURCEA(1), IMAGE_BITMAP, 0, 0, LR_DEFAULTSIZE);
+}
+
+void PlatformSetWindowBitmap(PlatformWindow window, PlatformBitmap bitmap)
+{
+    SendMessageA((HWND)window, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)bitmap);
+}
+
+int PlatformWindowRect(PlatformWindow window, int32_t *left, int32_t *top, int32_t *right, int32_t *bottom)
+{
+    RECT rect;
+    if (!GetWindowRect((HWND)window, &rect))
+        return 0;
+    *left = rect.left;
+    *top = rect.top;
+    *right = rect.right;
+    *bottom = rect.bottom;
+    return 1;
+}
+
+void PlatformScreenSize(int32_t *width, int32_t *height)
+{
+    *width = GetSystemMetrics(SM_CXSCREEN);
+    *height = GetSystemMetrics(SM_CYSCREEN);
+}
+
+void PlatformMoveWindow(PlatformWindow window, int32_t x, int32_t y)
+{
+    SetWindowPos((HWND)window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE);
+}
+
+void PlatformShowWindow(PlatformWindow window, int showState)
+{
+    ShowWindow((HWND)window, showState);
+}
+
+void PlatformUpdateWindow(PlatformWindow window)
+{
+    UpdateWindow((HWND)window);
+}
+
+// The launcher arms one timer at a time; its portable callback waits here for
+// the system's callback, which has the platform's calling convention.
+static PlatformTimerCallback timerCallback;
+
+static VOID CALLBACK TimerThunk(HWND window, UINT, UINT_PTR, DWORD)
+{
+    if (timerCallback != NULL)
+        timerCallback(window);
+}
+
+int PlatformSetTimer(PlatformWindow window, uint32_t id, uint32_t periodMs, PlatformTimerCallback callback)
+{
+    timerCallback = callback;
+    return SetTimer((HWND)window, id, periodMs, TimerThunk) != 0;
+}
+
+void PlatformKillTimer(PlatformWindow window, uint32_t id)
+{
+    KillTimer((HWND)window, id);
+}
+
+// The enumeration hands the system's callback the address of this pair.
+struct EnumRequest {
+    PlatformWindowCallback callback;
+    intptr_t extra;
+};
+
+static BOOL CALLBACK EnumThunk(HWND window, LPARAM param)
+{
+    const EnumRequest *request = (const EnumRequest *)param;
+    return request->callback(window, request->extra) ? TRUE : FALSE;
+}
+
+void PlatformEnumWindows(PlatformWindowCallback callback, intptr_t extra)
+{
+    EnumRequest request = { callback, extra };
+    EnumWindows(EnumThunk, (LPARAM)&request);
+}
+
+int PlatformWindowTitle(PlatformWindow window, char *buf, int size)
+{
+    if (size <= 0)
+        return 0;
+    buf[0] = '\0';
+    int copied = GetWindowTextA((HWND)window, buf, size);
+    if (copied <= 0) {
+        buf[0] = '\0';
+        return 0;
+    }
+    return copied;
+}
