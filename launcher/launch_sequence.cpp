@@ -1,0 +1,194 @@
+#include "launcher/launcher.h"
+
+#include "launcher/launch_state.h"
+#include "launcher/messages.h"
+#include "launcher/text.h"
+#include "properties/properties.h"
+#include "runtime/installed_runtime.h"
+#include "runtime/process_alias.h"
+#include "splash/watchdog.h"
+
+#include <string.h>
+
+static const int SPAWN_NO_WAIT = 1;
+
+static int IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+const char *CommandLineTail(const char *commandLine)
+{
+    const char *p = commandLine;
+    while (IsBlank(*p))
+        p++;
+    // The program name: a quoted one runs to the closing quote (or the end,
+    // when the quote is never closed), an unquoted one to the first blank.
+    if (*p == '"') {
+        p++;
+        while (*p != '\0' && *p != '"')
+            p++;
+        if (*p == '"')
+            p++;
+    } else {
+        while (*p != '\0' && !IsBlank(*p))
+            p++;
+    }
+    while (IsBlank(*p))
+        p++;
+    return p;
+}
+
+int StartupShowState(uint32_t flags, uint32_t showWindow)
+{
+    if (flags & PLATFORM_STARTF_USESHOWWINDOW)
+        return (int)showWindow;
+    return PLATFORM_SW_SHOWDEFAULT;
+}
+
+int ProcessEntry(void)
+{
+    const char *tail = CommandLineTail(PlatformCommandLine());
+    uint32_t flags = 0, showWindow = 0;
+    PlatformStartupInfo(&flags, &showWindow);
+    return LauncherMain(PlatformImageHandle(), tail, StartupShowState(flags, showWindow));
+}
+
+// Writes into dst the launcher's directory (the first dirLength characters
+// of launcherPath), "/" and `text`, unchanged. Returns 1, or 0 with dst
+// empty when the whole does not fit.
+static int JoinToLauncherDir(char *dst, size_t size, const char *launcherPath, int dirLength, const char *text)
+{
+    dst[0] = '\0';
+    int fits = TextAppendCount(dst, size, launcherPath, (size_t)dirLength);
+    fits &= TextAppend(dst, size, "/");
+    fits &= TextAppend(dst, size, text);
+    if (!fits)
+        dst[0] = '\0';
+    return fits;
+}
+
+// PROP_WORK_DIR: joins it to the launcher's directory into workDir and
+// changes to it; a failed change is not reported. Returns 0 after reporting
+// a value too long, else 1.
+static int ChangeWorkingDirectory(PlatformModule module, const char *launcherPath, int dirLength)
+{
+    char relative[260] = {0};
+    int found = ReadProperty(module, PROP_WORK_DIR, relative, sizeof relative);
+    if (found == 1 && JoinToLauncherDir(launchState.workDir, sizeof launchState.workDir,
+                                        launcherPath, dirLength, relative)) {
+        PlatformChangeDir(launchState.workDir);
+        return 1;
+    }
+    if (found == 0)
+        return 1;
+    ReportTooLong(MSG_ITEM_WORK_DIR);
+    return 0;
+}
+
+// Settles the runtime home in runtimePath: the runtime directory beside the
+// launcher when bin\javaw.exe exists there, else an installed runtime.
+// Returns 1, or 0 after a reported failure.
+static int ResolveRuntime(PlatformModule module, const char *launcherPath, int dirLength)
+{
+    char relative[260] = {0};
+    int found = ReadProperty(module, PROP_RUNTIME_DIR, relative, sizeof relative);
+    if (found == PROPERTY_TOO_LONG) {
+        ReportTooLong(MSG_ITEM_RUNTIME_DIR);
+        return 0;
+    }
+    if (found == 1) {
+        char *home = launchState.runtimePath;
+        if (!JoinToLauncherDir(home, sizeof launchState.runtimePath, launcherPath, dirLength, relative)
+            || strlen(home) > RUNTIME_HOME_MAX) {
+            ReportTooLong(MSG_ITEM_RUNTIME_DIR);
+            return 0;
+        }
+        if (RuntimePresent(home))
+            return 1;
+    }
+    return InstalledRuntimeBranch(module, launchState.runtimePath, sizeof launchState.runtimePath);
+}
+
+int PrepareLaunch(const char *tail)
+{
+    // 1. The launcher's own path.
+    char launcherPath[260];
+    memset(launcherPath, 0, sizeof launcherPath);
+    int dirLength = LauncherPath(launcherPath);
+    if (dirLength == LAUNCHER_PATH_TOO_LONG) {
+        ReportTooLong(MSG_ITEM_EXE_PATH);
+        return 0;
+    }
+    if (dirLength < 0) {
+        ReportError(MSG_NO_EXE_PATH);
+        return 0;
+    }
+
+    // 2. The launcher's file opened as a module: its properties.
+    PlatformModule module = PlatformLoadModule(launcherPath);
+    if (module == nullptr) {
+        char text[1024];
+        TextCopy(text, sizeof text, MSG_EXE_NOT_FOUND);
+        TextAppend(text, sizeof text, launcherPath);
+        ReportError(text);
+        return 0;
+    }
+
+    // 3. The error title; a longer one is cut.
+    ReadPropertyCut(module, PROP_ERROR_TITLE, errorTitle, sizeof errorTitle);
+
+    // 4. The working directory.
+    if (!ChangeWorkingDirectory(module, launcherPath, dirLength))
+        return 0;
+
+    // 5. The process-alias flag, used at step 7.
+    int aliasOn = ReadFlagProperty(module, PROP_PROCESS_ALIAS);
+
+    // 6. The runtime: beside the launcher, else installed.
+    if (!ResolveRuntime(module, launcherPath, dirLength))
+        return 0;
+
+    // 7. The program to start: javaw.exe or its copy under the launcher's name.
+    MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
+
+    // 8. The argument line.
+    return BuildArgumentLine(module, launcherPath, tail);
+}
+
+int LauncherMain(PlatformModule image, const char *tail, int showState)
+{
+    // 1. Prepare.
+    if (!PrepareLaunch(tail))
+        return 1;
+
+    // 2. The splash and wait flags, read through the running image.
+    launchState.splashOn = ReadFlagProperty(nullptr, PROP_SPLASH_ON);
+    launchState.waitForApp = ReadFlagProperty(nullptr, PROP_WAIT_FOR_APP);
+    int watched = launchState.splashOn || launchState.waitForApp;
+
+    // 3. The splash window and the one-second watchdog, when asked for.
+    if (watched && !StartWatchdog(image, showState))
+        return 1;
+
+    // 4. Start the runtime without waiting.
+    launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
+    if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
+        char text[1024];
+        TextCopy(text, sizeof text, MSG_SPAWN_FAILED);
+        TextAppend(text, sizeof text, PlatformErrorText());
+        ReportError(text);
+        return 1;
+    }
+
+    // 5. Unwatched: done; the application runs on by itself.
+    if (!watched)
+        return 0;
+
+    // 6. The message loop, until the watchdog posts the quit request.
+    while (PlatformMessageStep()) {
+    }
+
+    // 7. The last exit status the watchdog read.
+    return (int)launchState.childExitCode;
+}

@@ -1,0 +1,55 @@
+#include "properties/properties.h"
+
+#include <string.h>
+
+// Finds property `id` and the length of its text (the bytes before the first
+// NUL). Returns its data, or null when missing; *length is set to the text's
+// length, or to the recorded size with *terminated 0 when no NUL lies within it.
+static const char *FindPropertyText(PlatformModule module, uint16_t id, size_t *length, int *terminated)
+{
+    uint32_t recorded = 0;
+    const char *data = (const char *)PlatformFindProperty(module, id, &recorded);
+    if (data == nullptr)
+        return nullptr;
+    const char *nul = (const char *)memchr(data, '\0', recorded);
+    *terminated = nul != nullptr;
+    *length = nul != nullptr ? (size_t)(nul - data) : recorded;
+    return data;
+}
+
+int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size)
+{
+    size_t length = 0;
+    int terminated = 0;
+    const char *data = FindPropertyText(module, id, &length, &terminated);
+    if (data == nullptr)
+        return 0;
+    if (!terminated || length + 1 > size)
+        return PROPERTY_TOO_LONG;
+    memcpy(dst, data, length + 1);
+    return 1;
+}
+
+int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
+{
+    size_t length = 0;
+    int terminated = 0;
+    const char *data = FindPropertyText(module, id, &length, &terminated);
+    if (data == nullptr || size == 0)
+        return 0;
+    if (length > size - 1)
+        length = size - 1;
+    memcpy(dst, data, length);
+    dst[length] = '\0';
+    return 1;
+}
+
+int ReadFlagProperty(PlatformModule module, uint16_t id)
+{
+    // Five bytes hold "true" and its NUL; anything longer does not fit and
+    // so leaves the flag unset.
+    char text[5] = {0, 0, 0, 0, 0};
+    if (ReadProperty(module, id, text, sizeof text) != 1)
+        return 0;
+    return memcmp(text, "true", 5) == 0;
+}

@@ -1,0 +1,135 @@
+#include "runtime/installed_runtime.h"
+
+#include "launcher/launch_state.h"
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "launcher/text.h"
+#include "properties/properties.h"
+
+#include <string.h>
+
+const char RUNTIME_ENVIRONMENT_KEY[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+const char DEVELOPMENT_KIT_KEY[] = "SOFTWARE\\JavaSoft\\Java Development Kit";
+
+static const uint32_t KEY_QUERY_VALUE_ACCESS = 1;
+static const uint32_t KEY_ENUMERATE_ACCESS = 8;
+static const char JRE_SUFFIX[] = "\\jre";
+
+int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size)
+{
+    int floor = ReadProperty(module, PROP_VERSION_FLOOR, launchState.versionFloor, sizeof launchState.versionFloor);
+    if (floor == 0) {
+        ReportError(MSG_NO_RUNTIME);
+        return 0;
+    }
+    if (floor == PROPERTY_TOO_LONG) {
+        ReportTooLong(MSG_ITEM_VERSION_FLOOR);
+        return 0;
+    }
+    if (ReadProperty(module, PROP_VERSION_CEILING, launchState.versionCeiling,
+                     sizeof launchState.versionCeiling) == PROPERTY_TOO_LONG) {
+        ReportTooLong(MSG_ITEM_VERSION_CEILING);
+        return 0;
+    }
+    if (!FindInstalledRuntime(runtimePath, size)) {
+        ReportVersionNotFound();
+        return 0;
+    }
+    if (!RuntimePresent(runtimePath)) {
+        ReportError(MSG_JAVAW_MISSING);
+        return 0;
+    }
+    return 1;
+}
+
+void ReportVersionNotFound(void)
+{
+    char text[1024];
+    TextCopy(text, sizeof text, MSG_VERSION_NOT_FOUND);
+    TextAppend(text, sizeof text, launchState.versionFloor);
+    if (launchState.versionCeiling[0] != '\0') {
+        TextAppend(text, sizeof text, " - ");
+        TextAppend(text, sizeof text, launchState.versionCeiling);
+    }
+    ReportError(text);
+    OpenJavaDownloadPage();
+}
+
+// Byte-string order: the first differing byte decides by its unsigned
+// value, and a name that begins a longer one orders before it.
+static int CompareVersions(const char *a, const char *b)
+{
+    return strcmp(a, b);   // strcmp compares as unsigned char
+}
+
+void ScanVersionKeys(PlatformKey key, int32_t source)
+{
+    char name[1024];
+    memset(name, 0, sizeof name);
+    for (uint32_t index = 0;; index++) {
+        uint32_t length = sizeof name;
+        if (PlatformRegEnumKey(key, index, name, &length) != 0)
+            return;
+        name[sizeof name - 1] = '\0';
+        if (strlen(name) >= sizeof launchState.bestVersion)
+            continue;   // longer than any version text the launcher keeps
+        if (CompareVersions(name, launchState.versionFloor) < 0)
+            continue;
+        if (launchState.versionCeiling[0] != '\0' && CompareVersions(name, launchState.versionCeiling) > 0)
+            continue;
+        if (CompareVersions(name, launchState.bestVersion) <= 0)
+            continue;
+        TextCopy(launchState.bestVersion, sizeof launchState.bestVersion, name);
+        launchState.runtimeSource = source;
+    }
+}
+
+// Reads "JavaHome" of the open version key into runtimePath, with "\jre"
+// appended for the development-kit key. Returns 1, or 0 (runtimePath
+// untouched) when the value cannot be read, holds no zero byte, or leaves
+// no room for bin\javaw.exe.
+static int ReadJavaHome(PlatformKey key, char *runtimePath, size_t size)
+{
+    unsigned char data[1024];
+    uint32_t dataSize = sizeof data;
+    if (PlatformRegQueryValue(key, "JavaHome", data, &dataSize) != 0)
+        return 0;
+    if (dataSize > sizeof data)
+        return 0;
+    const unsigned char *nul = (const unsigned char *)memchr(data, 0, dataSize);
+    if (nul == nullptr)
+        return 0;
+    size_t length = (size_t)(nul - data);
+    size_t suffix = launchState.runtimeSource == 2 ? strlen(JRE_SUFFIX) : 0;
+    if (length + suffix > RUNTIME_HOME_MAX || length + suffix >= size)
+        return 0;
+    TextCopy(runtimePath, size, (const char *)data);
+    if (suffix != 0)
+        TextAppend(runtimePath, size, JRE_SUFFIX);
+    return 1;
+}
+
+int FindInstalledRuntime(char *runtimePath, size_t size)
+{
+    static const char *const keys[2] = {RUNTIME_ENVIRONMENT_KEY, DEVELOPMENT_KIT_KEY};
+    for (int32_t source = 1; source <= 2; source++) {
+        PlatformKey key = nullptr;
+        if (PlatformRegOpenMachineKey(keys[source - 1], KEY_QUERY_VALUE_ACCESS | KEY_ENUMERATE_ACCESS, &key) != 0)
+            continue;
+        ScanVersionKeys(key, source);
+        PlatformRegCloseKey(key);
+    }
+    if (launchState.runtimeSource == 0)
+        return 0;
+
+    char path[1024];
+    TextCopy(path, sizeof path, keys[launchState.runtimeSource - 1]);
+    TextAppend(path, sizeof path, "\\");
+    TextAppend(path, sizeof path, launchState.bestVersion);
+    PlatformKey version = nullptr;
+    if (PlatformRegOpenMachineKey(path, KEY_QUERY_VALUE_ACCESS, &version) != 0)
+        return 0;
+    int found = ReadJavaHome(version, runtimePath, size);
+    PlatformRegCloseKey(version);
+    return found;
+}

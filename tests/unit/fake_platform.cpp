@@ -1,0 +1,402 @@
+// The in-memory platform: every operation of platform/platform.h except the
+// window, timer and message-loop ones (fake_window.cpp).
+#include "tests/unit/fake_platform.h"
+
+#include "launcher/launch_state.h"
+#include "launcher/messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+FakePlatform fake;
+
+namespace {
+
+struct Listing {
+    std::vector<FakeFile> entries;
+    size_t next = 0;
+};
+std::map<intptr_t, Listing> listings;
+intptr_t nextListing = 100;
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+std::string ParentKey(const std::string &key)
+{
+    size_t slash = key.rfind('\\');
+    return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+std::string LastLevel(const std::string &path)
+{
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDir(const std::string &key)
+{
+    auto it = fake.files.find(key);
+    return it != fake.files.end() && it->second.isDirectory;
+}
+
+// Wildcard match as the file system does it: '*' any run, '?' one
+// character, letters in any case.
+bool WildMatch(const char *pattern, const char *name)
+{
+    if (*pattern == '\0')
+        return *name == '\0';
+    if (*pattern == '*')
+        return WildMatch(pattern + 1, name) || (*name != '\0' && WildMatch(pattern, name + 1));
+    if (*name == '\0')
+        return false;
+    if (*pattern != '?' && std::tolower((unsigned char)*pattern) != std::tolower((unsigned char)*name))
+        return false;
+    return WildMatch(pattern + 1, name + 1);
+}
+
+void FillEntry(const FakeFile &file, PlatformFindEntry *entry)
+{
+    std::memset(entry, 0, sizeof *entry);
+    std::strncpy(entry->name, file.name.c_str(), sizeof entry->name - 1);
+    entry->isDirectory = file.isDirectory;
+}
+
+} // namespace
+
+std::string FakeKeyOf(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::string text = Lower(path) + "\\";
+    for (char c : text) {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part == "..") {
+            if (parts.size() > 1)
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+    std::string key;
+    for (size_t i = 0; i < parts.size(); i++)
+        key += (i ? "\\" : "") + parts[i];
+    return key;
+}
+
+void FakeReset()
+{
+    fake = FakePlatform();
+    listings.clear();
+    std::memset(&launchState, 0, sizeof launchState);
+    std::strcpy(errorTitle, "Erro");
+    fake.currentDirectory = FakeKeyOf("C:\\Users\\start");
+    FakeAddDir(fake.currentDirectory);
+}
+
+void FakeSetProperty(uint16_t id, const std::string &text)
+{
+    FakeSetRawProperty(id, text + std::string(1, '\0'));
+}
+
+void FakeSetRawProperty(uint16_t id, const std::string &bytes)
+{
+    fake.properties[id].bytes = std::vector<char>(bytes.begin(), bytes.end());
+}
+
+void FakeAddDir(const std::string &path)
+{
+    std::string key = FakeKeyOf(path);
+    if (key.empty() || fake.files.count(key))
+        return;
+    FakeAddDir(ParentKey(key));
+    FakeFile dir;
+    dir.name = LastLevel(path);
+    dir.isDirectory = true;
+    fake.files[key] = dir;
+}
+
+FakeFile &FakeAddFile(const std::string &path, int32_t size, const std::string &shortName)
+{
+    std::string key = FakeKeyOf(path);
+    FakeAddDir(ParentKey(key));
+    FakeFile &file = fake.files[key];
+    file.name = LastLevel(path);
+    file.shortName = shortName;
+    file.isDirectory = false;
+    file.size = size;
+    return file;
+}
+
+bool FakeExists(const std::string &path)
+{
+    return fake.files.count(FakeKeyOf(path)) != 0;
+}
+
+FakeFile *FakeFind(const std::string &path)
+{
+    auto it = fake.files.find(FakeKeyOf(path));
+    return it == fake.files.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> FakeList(const std::string &dir)
+{
+    std::string key = FakeKeyOf(dir);
+    std::vector<std::string> names;
+    for (const auto &[path, file] : fake.files)
+        if (ParentKey(path) == key)
+            names.push_back(file.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FakeKey &FakeRegKey(const std::string &path)
+{
+    return fake.registry[Lower(path)];
+}
+
+void FakeAddSubkeyName(const std::string &root, const std::string &version)
+{
+    FakeRegKey(root).subkeys.push_back(version);
+}
+
+void FakeAddVersion(const std::string &root, const std::string &version, const std::string &home)
+{
+    FakeAddSubkeyName(root, version);
+    FakeRegKey(root + "\\" + version).values["JavaHome"] = home + std::string(1, '\0');
+}
+
+// ---------------------------------------------------------------- process start-up
+
+const char *PlatformCommandLine(void)
+{
+    return fake.commandLine.c_str();
+}
+
+void PlatformStartupInfo(uint32_t *flags, uint32_t *showWindow)
+{
+    *flags = fake.startupFlags;
+    *showWindow = fake.startupShowWindow;
+}
+
+PlatformModule PlatformImageHandle(void)
+{
+    return fake.imageHandleFails ? nullptr : FakeImageHandle();
+}
+
+// Like the system: a name that does not fit is cut to size - 1 characters,
+// terminated, and the whole size is returned.
+uint32_t PlatformModuleFileName(PlatformModule, char *buf, uint32_t size)
+{
+    const std::string &name = fake.moduleFileName;
+    if (name.empty() || size == 0)
+        return 0;
+    if (name.size() < size) {
+        std::memcpy(buf, name.c_str(), name.size() + 1);
+        return (uint32_t)name.size();
+    }
+    std::memcpy(buf, name.data(), size - 1);
+    buf[size - 1] = '\0';
+    return size;
+}
+
+PlatformModule PlatformLoadModule(const char *path)
+{
+    fake.loadedModules.push_back(path);
+    return fake.loadModuleFails ? nullptr : FakeLauncherModule();
+}
+
+// ---------------------------------------------------------------- resources
+
+const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)
+{
+    fake.propertyReads.push_back({module, id});
+    auto it = fake.properties.find(id);
+    if (it == fake.properties.end())
+        return nullptr;
+    *size = (uint32_t)it->second.bytes.size();
+    // A zero-length resource still has an address.
+    return it->second.bytes.empty() ? (const void *)"" : it->second.bytes.data();
+}
+
+// ---------------------------------------------------------------- files
+
+int PlatformStat(const char *path, PlatformFileStatus *status)
+{
+    fake.statQueries.push_back(path);
+    FakeFile *file = FakeFind(path);
+    if (file == nullptr)
+        return 0;
+    status->size = file->isDirectory ? 0 : file->size;
+    status->isDirectory = file->isDirectory;
+    return 1;
+}
+
+int PlatformChangeDir(const char *path)
+{
+    std::string key = FakeKeyOf(path);
+    if (!IsDir(key))
+        return 0;
+    fake.currentDirectory = key;
+    return 1;
+}
+
+int PlatformMakeDir(const char *path)
+{
+    std::string key = FakeKeyOf(path);
+    if (fake.mkdirFails || fake.files.count(key) || !IsDir(ParentKey(key)))
+        return 0;
+    FakeAddDir(path);
+    fake.madeDirs.push_back(path);
+    return 1;
+}
+
+int PlatformDeleteFile(const char *path)
+{
+    std::string key = FakeKeyOf(path);
+    auto it = fake.files.find(key);
+    if (it == fake.files.end() || it->second.isDirectory || it->second.inUse)
+        return 0;
+    fake.files.erase(it);
+    fake.deletedFiles.push_back(path);
+    return 1;
+}
+
+int PlatformCopyFile(const char *source, const char *target, int failIfExists)
+{
+    FakeFile *from = FakeFind(source);
+    std::string targetKey = FakeKeyOf(target);
+    if (fake.copyFails || from == nullptr || from->isDirectory || !IsDir(ParentKey(targetKey)))
+        return 0;
+    auto existing = fake.files.find(targetKey);
+    if (existing != fake.files.end()
+        && (failIfExists || existing->second.isDirectory || existing->second.inUse))
+        return 0;
+    FakeAddFile(target, from->size);
+    fake.copies.push_back({source, target});
+    return 1;
+}
+
+intptr_t PlatformFindFirst(const char *pattern, PlatformFindEntry *entry)
+{
+    fake.listings.push_back(pattern);
+    std::string text = pattern;
+    size_t slash = text.find_last_of("\\/");
+    std::string dirKey = FakeKeyOf(text.substr(0, slash));
+    std::string wildcard = text.substr(slash + 1);
+    if (!IsDir(dirKey))
+        return -1;
+    Listing listing;
+    for (const auto &[path, file] : fake.files) {
+        if (ParentKey(path) != dirKey)
+            continue;
+        // Like Windows, a name also matches through its short 8.3 form.
+        if (WildMatch(wildcard.c_str(), file.name.c_str())
+            || (!file.shortName.empty() && WildMatch(wildcard.c_str(), file.shortName.c_str())))
+            listing.entries.push_back(file);
+    }
+    if (listing.entries.empty())
+        return -1;
+    FillEntry(listing.entries[0], entry);
+    listing.next = 1;
+    intptr_t handle = nextListing++;
+    listings[handle] = listing;
+    return handle;
+}
+
+int PlatformFindNext(intptr_t handle, PlatformFindEntry *entry)
+{
+    auto it = listings.find(handle);
+    if (it == listings.end() || it->second.next >= it->second.entries.size())
+        return 0;
+    FillEntry(it->second.entries[it->second.next++], entry);
+    return 1;
+}
+
+void PlatformFindClose(intptr_t handle)
+{
+    listings.erase(handle);
+}
+
+// ---------------------------------------------------------------- processes
+
+PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine)
+{
+    if (fake.spawnFails)
+        return PLATFORM_SPAWN_FAILED;
+    fake.spawns.push_back({program, quotedProgram, argumentLine, fake.currentDirectory});
+    return (PlatformProcess)(0x5000 + fake.spawns.size());
+}
+
+const char *PlatformErrorText(void)
+{
+    return fake.spawnErrorText.c_str();
+}
+
+// ---------------------------------------------------------------- registry
+
+long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key)
+{
+    fake.registryOpens.push_back({path, access});
+    auto it = fake.registry.find(Lower(path));
+    if (it == fake.registry.end() || it->second.openFails)
+        return 2;   // ERROR_FILE_NOT_FOUND
+    *key = &it->second;
+    fake.openKeys++;
+    return 0;
+}
+
+long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength)
+{
+    const FakeKey *k = static_cast<const FakeKey *>(key);
+    if (index >= k->subkeys.size())
+        return 259;   // ERROR_NO_MORE_ITEMS
+    const std::string &subkey = k->subkeys[index];
+    if (subkey.size() >= *nameLength)
+        return 234;   // ERROR_MORE_DATA
+    std::memcpy(name, subkey.c_str(), subkey.size() + 1);
+    *nameLength = (uint32_t)subkey.size();
+    return 0;
+}
+
+long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char *data, uint32_t *dataSize)
+{
+    const FakeKey *k = static_cast<const FakeKey *>(key);
+    auto it = k->values.find(valueName);
+    if (it == k->values.end())
+        return 2;
+    const std::string &bytes = it->second;
+    if (bytes.size() > *dataSize) {
+        *dataSize = (uint32_t)bytes.size();
+        return 234;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    *dataSize = (uint32_t)bytes.size();
+    return 0;
+}
+
+void PlatformRegCloseKey(PlatformKey)
+{
+    fake.openKeys--;
+}
+
+// ---------------------------------------------------------------- user interface
+
+void PlatformMessageBox(const char *text, const char *caption)
+{
+    fake.messageBoxes.push_back({text, caption});
+}
+
+void PlatformShellOpen(const char *address)
+{
+    fake.shellOpens.push_back(address);
+}

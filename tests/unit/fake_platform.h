@@ -1,0 +1,127 @@
+// The in-memory platform the unit tests run the launcher on: files and
+// directories, registry, resources, module names, command line, start-up
+// information, spawned processes, message boxes and shell opens. All of its
+// state lives in `fake`; FakeReset() gives every test a clean machine (and
+// resets launchState and errorTitle). The window, timer and message-loop
+// operations live in fake_window.cpp.
+#ifndef TOVEMIRA_FAKE_PLATFORM_H
+#define TOVEMIRA_FAKE_PLATFORM_H
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A resource: exactly the bytes its recorded size covers, held in a buffer
+// of that size, so that a read past them is a fault the sanitizer sees.
+struct FakeResource {
+    std::vector<char> bytes;
+};
+
+// The handles the fake hands out for the running image and for the
+// launcher's file opened as a module.
+inline PlatformModule FakeImageHandle() { return reinterpret_cast<PlatformModule>(0x400000); }
+inline PlatformModule FakeLauncherModule() { return reinterpret_cast<PlatformModule>(0x10000000); }
+
+struct FakeFile {
+    std::string name;        // the entry's long name as created (last level)
+    std::string shortName;   // 8.3 alias the wildcard listing also matches, "" when none
+    bool isDirectory = false;
+    int32_t size = 0;
+    bool inUse = false;      // a running program: cannot be deleted or replaced
+};
+
+struct FakeKey {
+    std::vector<std::string> subkeys;             // in the order the registry lists them
+    std::map<std::string, std::string> values;    // raw bytes of each value
+    bool openFails = false;
+};
+
+struct FakeMessageBox {
+    std::string text;
+    std::string caption;
+};
+
+struct FakeSpawn {
+    std::string program;
+    std::string quotedProgram;
+    std::string argumentLine;
+    std::string currentDirectory;
+};
+
+struct FakeRegOpen {
+    std::string path;
+    uint32_t access;
+};
+
+struct FakePlatform {
+    // process start-up
+    std::string commandLine;
+    uint32_t startupFlags = 0;
+    uint32_t startupShowWindow = 0;
+    bool imageHandleFails = false;
+    std::string moduleFileName;          // the running image's full path
+    bool loadModuleFails = false;
+    std::vector<std::string> loadedModules;
+
+    // resources: RCDATA properties of the launcher's file, whichever module
+    // reads them; every read is recorded with the module it went through
+    std::map<uint16_t, FakeResource> properties;
+    std::vector<std::pair<PlatformModule, uint16_t>> propertyReads;
+
+    // files, keyed by the normalised path (see FakeKeyOf)
+    std::map<std::string, FakeFile> files;
+    std::string currentDirectory = "C:\\";
+    bool mkdirFails = false;
+    bool copyFails = false;
+    std::vector<std::string> statQueries, madeDirs, deletedFiles, listings;
+    std::vector<std::pair<std::string, std::string>> copies;
+
+    // processes
+    bool spawnFails = false;
+    std::string spawnErrorText = "No such file or directory";
+    std::vector<FakeSpawn> spawns;
+
+    // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path
+    std::map<std::string, FakeKey> registry;
+    std::vector<FakeRegOpen> registryOpens;
+    int openKeys = 0;                    // opened and not yet closed
+
+    // user interface
+    std::vector<FakeMessageBox> messageBoxes;
+    std::vector<std::string> shellOpens;
+};
+
+extern FakePlatform fake;
+
+// A clean machine: fake, launchState and errorTitle as at process start.
+void FakeReset();
+
+// The normalised key of a path: "/" as "\", lower case, "." and ".."
+// resolved, no trailing separator.
+std::string FakeKeyOf(const std::string &path);
+
+// Stores a property as the text and its NUL (recorded size = byte count).
+void FakeSetProperty(uint16_t id, const std::string &text);
+// Stores a property as exactly these bytes (no NUL added).
+void FakeSetRawProperty(uint16_t id, const std::string &bytes);
+
+// Creates a directory and every missing parent.
+void FakeAddDir(const std::string &path);
+// Creates a file of `size` bytes (and its missing parents).
+FakeFile &FakeAddFile(const std::string &path, int32_t size, const std::string &shortName = "");
+bool FakeExists(const std::string &path);
+FakeFile *FakeFind(const std::string &path);
+// Names of the entries directly in a directory, sorted.
+std::vector<std::string> FakeList(const std::string &dir);
+
+// Registers an installed runtime: `version` as a subkey of `root` (appended
+// to its listing order) with the value "JavaHome" = home and its zero byte.
+void FakeAddVersion(const std::string &root, const std::string &version, const std::string &home);
+// Adds a subkey listed under `root` without a key of its own.
+void FakeAddSubkeyName(const std::string &root, const std::string &version);
+FakeKey &FakeRegKey(const std::string &path);
+
+#endif
