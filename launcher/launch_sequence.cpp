@@ -174,6 +174,7 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     // 4. Start the runtime without waiting.
     launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
     if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
+        StopWatchdog(); // no tick may read the failure value while the message is open
         char text[1024];
         TextCopy(text, sizeof text, MSG_SPAWN_FAILED);
         TextAppend(text, sizeof text, PlatformErrorText());
