@@ -1,0 +1,50 @@
+// A launcher on the fake machine, ready to start: its file at
+// C:\Apps\Tool\tool.exe (as the running image's name) and helpers to place
+// runtimes. Each test starts from FakeReset().
+#ifndef TOVEMIRA_LAUNCH_FIXTURE_H
+#define TOVEMIRA_LAUNCH_FIXTURE_H
+
+#include "launcher/launch_state.h"
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "properties/properties.h"
+#include "runtime/installed_runtime.h"
+#include "tests/unit/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline const std::string kLauncher = "C:\\Apps\\Tool\\tool.exe";
+inline const std::string kJreKey = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
+inline const std::string kJdkKey = "SOFTWARE\\JavaSoft\\Java Development Kit";
+
+// Puts the launcher's file on the machine as the running image.
+inline void PlaceLauncher(const std::string &path = kLauncher)
+{
+    fake.moduleFileName = path;
+    FakeAddFile(path, 24064);
+}
+
+// Puts a javaw.exe of `size` bytes below the runtime home `home`.
+inline void PlaceJavaw(const std::string &home, int32_t size = 150000)
+{
+    FakeAddFile(home + "\\bin\\javaw.exe", size);
+}
+
+// Runs the whole launch with the given arguments tail.
+inline int Launch(const char *tail = "")
+{
+    return LauncherMain(FakeImageHandle(), tail, 10);
+}
+
+class LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeReset();
+        PlaceLauncher();
+    }
+};
+
+#endif
