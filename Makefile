@@ -21,14 +21,14 @@ $(BUILD)/%/CMakeCache.txt:
 	@true
 
 host: deps
-	cmake -S . -B $(BUILD)/host $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD)/host $(CMAKE_FLAGS) -DTOVEMIRA_DIST_DIR=$(abspath $(DIST)) >/dev/null
 	cmake --build $(BUILD)/host -j $(JOBS)
 
 i686: deps
 	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
 	cmake --build $(BUILD)/i686 -j $(JOBS)
 	@mkdir -p $(DIST)
-	cp $(BUILD)/i686/tovemira-launcher.exe $(DIST)/
+	cp $(BUILD)/i686/tovemira-launcher.exe $(BUILD)/i686/sample.exe $(BUILD)/i686/sample.jar $(DIST)/
 
 x64: deps
 	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null

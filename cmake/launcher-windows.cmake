@@ -1,6 +1,16 @@
 # The launcher executable for Windows (i686 product, x86_64 twin for Wine).
 # Size-optimised, stripped, no exceptions or RTTI, libgcc linked statically:
 # it imports only kernel32, user32, advapi32, shell32 and msvcrt.
+#
+# The image is linked without the compiler's start-up files: the entry point
+# is WinMainCRTStartup in platform/win32.cpp, which runs the launch and hands
+# its result to msvcrt's exit(). msvcrt.dll initialises itself when loaded.
+# Nothing in the launcher needs static constructors, so nothing is lost.
+#
+# The stub carries no resources at all, so a packager can add a resource
+# section as the image's last section. On i686 this file also builds the
+# sample: the sample Java application's JAR and the sample launcher
+# (the stub's code, the sample's resources, the JAR appended).
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(TOVEMIRA_LAUNCHER_NAME tovemira-launcher)
@@ -9,15 +19,60 @@ else()
 endif()
 
 set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -ffunction-sections -fdata-sections)
-set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -static-libgcc -static-libstdc++
-    -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section)
+    -fno-unwind-tables -ffunction-sections -fdata-sections -fno-ident -fno-stack-protector)
+set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -nostartfiles -static-libgcc -static-libstdc++
+    -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section
+    -Wl,--no-insert-timestamp)
 
-add_executable(tovemira-launcher WIN32 ${TOVEMIRA_LOGIC_SOURCES} ${CMAKE_SOURCE_DIR}/platform/win32.cpp)
-set_target_properties(tovemira-launcher PROPERTIES OUTPUT_NAME ${TOVEMIRA_LAUNCHER_NAME})
-target_include_directories(tovemira-launcher PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(tovemira-launcher PRIVATE ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS})
-target_compile_definitions(tovemira-launcher PRIVATE
+# The launcher's code, compiled once for the stub and the sample.
+add_library(tovemira_launcher_objects OBJECT ${TOVEMIRA_LOGIC_SOURCES} ${CMAKE_SOURCE_DIR}/platform/win32.cpp)
+target_include_directories(tovemira_launcher_objects PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(tovemira_launcher_objects PRIVATE ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS})
+target_compile_definitions(tovemira_launcher_objects PRIVATE
     TOVEMIRA_JAVA_DOWNLOAD_URL="${TOVEMIRA_JAVA_DOWNLOAD_URL}")
-target_link_options(tovemira-launcher PRIVATE ${TOVEMIRA_LAUNCHER_LINK_FLAGS})
-target_link_libraries(tovemira-launcher PRIVATE user32 advapi32 shell32)
+
+function(tovemira_launcher_image target output_name)
+    add_executable(${target} WIN32 $<TARGET_OBJECTS:tovemira_launcher_objects> ${ARGN})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} LINKER_LANGUAGE CXX)
+    target_link_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_LINK_FLAGS})
+    target_link_libraries(${target} PRIVATE user32 advapi32 shell32)
+endfunction()
+
+tovemira_launcher_image(tovemira-launcher ${TOVEMIRA_LAUNCHER_NAME})
+
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    return()
+endif()
+
+# ---------------------------------------------------------------- the sample
+
+find_program(TOVEMIRA_JAVAC javac REQUIRED)
+find_program(TOVEMIRA_JAR jar REQUIRED)
+
+set(SAMPLE_DIR ${CMAKE_SOURCE_DIR}/examples/sample)
+file(GLOB_RECURSE SAMPLE_JAVA_SOURCES CONFIGURE_DEPENDS ${SAMPLE_DIR}/src/*.java)
+set(SAMPLE_JAR ${CMAKE_BINARY_DIR}/sample.jar)
+add_custom_command(OUTPUT ${SAMPLE_JAR}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/sample-classes
+    COMMAND ${TOVEMIRA_JAVAC} --release 8 -nowarn -d ${CMAKE_BINARY_DIR}/sample-classes ${SAMPLE_JAVA_SOURCES}
+    COMMAND ${TOVEMIRA_JAR} cfm ${SAMPLE_JAR} ${SAMPLE_DIR}/MANIFEST.MF -C ${CMAKE_BINARY_DIR}/sample-classes .
+    DEPENDS ${SAMPLE_JAVA_SOURCES} ${SAMPLE_DIR}/MANIFEST.MF
+    COMMENT "Building the sample application's JAR")
+
+set(SAMPLE_RES ${CMAKE_BINARY_DIR}/sample.res.o)
+add_custom_command(OUTPUT ${SAMPLE_RES}
+    COMMAND ${CMAKE_RC_COMPILER} -I ${CMAKE_SOURCE_DIR}/resources -O coff
+            -i ${CMAKE_SOURCE_DIR}/resources/sample.rc -o ${SAMPLE_RES}
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/sample.rc ${CMAKE_SOURCE_DIR}/resources/sample.ico
+    COMMENT "Compiling the sample's resources")
+
+# The image: the launcher's code with the sample's resources, .rsrc last.
+tovemira_launcher_image(tovemira-sample-image sample-image ${SAMPLE_RES})
+
+# The finished sample launcher: the image followed by the JAR, unchanged.
+set(SAMPLE_EXE ${CMAKE_BINARY_DIR}/sample.exe)
+add_custom_command(OUTPUT ${SAMPLE_EXE}
+    COMMAND cat $<TARGET_FILE:tovemira-sample-image> ${SAMPLE_JAR} > ${SAMPLE_EXE}
+    DEPENDS tovemira-sample-image ${SAMPLE_JAR}
+    COMMENT "Appending the sample JAR to the sample launcher")
+add_custom_target(tovemira-sample ALL DEPENDS ${SAMPLE_EXE})

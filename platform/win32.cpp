@@ -18,11 +18,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "launcher/launcher.h"
 #include "platform/platform.h"
-
-// Defined by the launch sequence: reads the command line and the start-up
-// information, runs the launch and returns the process exit code.
-int ProcessEntry(void);
 
 // ---------------------------------------------------------------- process entry
 

@@ -15,6 +15,7 @@ have i686-w64-mingw32-g++         || need+=(g++-mingw-w64-i686 binutils-mingw-w6
 have x86_64-w64-mingw32-g++       || need+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
 have javac                        || need+=(default-jdk-headless)
 have file                         || need+=(file)
+have python3                      || need+=(python3)
 pkg_installed libgtest-dev        || need+=(libgtest-dev)
 pkg_installed libgmock-dev        || need+=(libgmock-dev)
 pkg_installed libtomlplusplus-dev || need+=(libtomlplusplus-dev)

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Checks the built launcher executables for the facts their users rely on.
+
+    check_exes.py stub    DIST   the i686 stub: PE32, GUI, i386, plain imports,
+                                 no resources, nothing appended
+    check_exes.py x64     DIST   the x86_64 twin: PE32+, GUI, plain imports
+    check_exes.py sample  DIST   the sample launcher: resources, .rsrc last,
+                                 the image ends there and the JAR follows unchanged
+
+Exits 0 when every check passes; prints each failed check and exits 1.
+"""
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
+MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
+SUBSYSTEM_GUI = 2
+DLLCHAR_DYNAMIC_BASE = 0x40
+DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC = 1, 2, 5
+RT_ICON, RT_GROUP_ICON, RT_RCDATA = 3, 14, 10
+LANG_NEUTRAL_DEFAULT = 1024
+FILE_ALIGNMENT = 512
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class Pe:
+    """The headers, sections and data directories of a PE image."""
+
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        self.machine, nsections, _, _, _, opt_size, self.characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        opt = pe + 24
+        self.magic = struct.unpack_from("<H", data, opt)[0]
+        self.entry = struct.unpack_from("<I", data, opt + 16)[0]
+        self.file_alignment = struct.unpack_from("<I", data, opt + 36)[0]
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
+        dirs = opt + (96 if self.magic == 0x10B else 112)
+        count = struct.unpack_from("<I", data, dirs - 4)[0]
+        self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(count)]
+        self.sections = []
+        table = opt + opt_size
+        for i in range(nsections):
+            raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            name = raw[0].rstrip(b"\0").decode("ascii", "replace")
+            self.sections.append({"name": name, "vsize": raw[1], "va": raw[2], "rawsize": raw[3], "rawptr": raw[4]})
+
+    def image_end(self):
+        """File offset where the last section's raw data ends."""
+        return max(s["rawptr"] + s["rawsize"] for s in self.sections if s["rawsize"])
+
+    def last_section(self):
+        return max((s for s in self.sections if s["rawsize"]), key=lambda s: s["rawptr"])
+
+    def offset(self, rva):
+        for s in self.sections:
+            if s["va"] <= rva < s["va"] + max(s["vsize"], s["rawsize"]):
+                return rva - s["va"] + s["rawptr"]
+        raise ValueError("address 0x%x lies in no section" % rva)
+
+    def cstring(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii", "replace")
+
+    def imported_dlls(self):
+        rva, size = self.directories[DIR_IMPORT]
+        names = []
+        if not size:
+            return names
+        at = self.offset(rva)
+        while True:
+            descriptor = struct.unpack_from("<IIIII", self.data, at)
+            if descriptor == (0, 0, 0, 0, 0):
+                return names
+            names.append(self.cstring(descriptor[3]))
+            at += 20
+
+    def resources(self):
+        """Every resource as (type, id, language, bytes). Named entries are
+        reported with their name's offset as a negative id."""
+        rva, size = self.directories[DIR_RESOURCE]
+        if not size:
+            return []
+        base = self.offset(rva)
+        found = []
+
+        def entries(at):
+            named, numbered = struct.unpack_from("<HH", self.data, base + at + 12)
+            for i in range(named + numbered):
+                name, target = struct.unpack_from("<II", self.data, base + at + 16 + 8 * i)
+                key = -(name & 0x7FFFFFFF) if name & 0x80000000 else name
+                yield key, target
+
+        for rtype, t in entries(0):
+            for rid, n in entries(t & 0x7FFFFFFF):
+                for lang, leaf in entries(n & 0x7FFFFFFF):
+                    data_rva, data_size = struct.unpack_from("<II", self.data, base + leaf)
+                    start = self.offset(data_rva)
+                    found.append((rtype, rid, lang, self.data[start:start + data_size]))
+        return found
+
+
+def file_description(path):
+    return subprocess.run(["file", "-b", str(path)], capture_output=True, text=True, check=True).stdout.strip()
+
+
+def check_common(pe, label, machine):
+    check(pe.machine == machine, "%s: machine 0x%x" % (label, pe.machine))
+    check(pe.subsystem == SUBSYSTEM_GUI, "%s: subsystem %d, not GUI" % (label, pe.subsystem))
+    dlls = pe.imported_dlls()
+    check({d.lower() for d in dlls} <= ALLOWED_DLLS, "%s: imports %s" % (label, ", ".join(dlls)))
+    check(any(d.lower() == "kernel32.dll" for d in dlls), "%s: kernel32 not imported" % label)
+    # Without relocations the image cannot move: it must not ask for a random base.
+    if not pe.directories[DIR_BASERELOC][1]:
+        check(not pe.dll_characteristics & DLLCHAR_DYNAMIC_BASE,
+              "%s: no relocations but dynamic base is requested" % label)
+    text = next((s for s in pe.sections if s["name"] == ".text"), None)
+    check(text is not None and text["va"] <= pe.entry < text["va"] + text["vsize"],
+          "%s: entry point outside .text" % label)
+    check(pe.file_alignment == FILE_ALIGNMENT, "%s: file alignment %d" % (label, pe.file_alignment))
+
+
+def check_plain_stub(path, machine, description):
+    data = path.read_bytes()
+    pe = Pe(data)
+    label = path.name
+    check(file_description(path).startswith(description),
+          "%s: file says %r" % (label, file_description(path)))
+    check_common(pe, label, machine)
+    check(pe.resources() == [], "%s: carries resources" % label)
+    rsrc = [s for s in pe.sections if s["name"] == ".rsrc"]
+    check(not rsrc or pe.last_section()["name"] == ".rsrc", "%s: .rsrc is not the last section" % label)
+    check(pe.image_end() == len(data), "%s: %d bytes after the image" % (label, len(data) - pe.image_end()))
+
+
+def check_sample(dist):
+    path, jar_path = dist / "sample.exe", dist / "sample.jar"
+    data, jar = path.read_bytes(), jar_path.read_bytes()
+    pe = Pe(data)
+    label = path.name
+    check_common(pe, label, MACHINE_I386)
+    check(pe.magic == 0x10B, "%s: not PE32" % label)
+
+    end = pe.image_end()
+    check(pe.last_section()["name"] == ".rsrc", "%s: last section is %s" % (label, pe.last_section()["name"]))
+    check(end % FILE_ALIGNMENT == 0, "%s: image ends at %d, not file-aligned" % (label, end))
+    check(data[end:] == jar, "%s: the bytes after the image are not sample.jar" % label)
+    check(jar[:4] == b"PK\3\4", "%s: sample.jar is not a ZIP archive" % label)
+
+    resources = pe.resources()
+    types = {r[0] for r in resources}
+    check(types == {RT_ICON, RT_GROUP_ICON, RT_RCDATA}, "%s: resource types %s" % (label, sorted(types)))
+    check(all(r[2] == LANG_NEUTRAL_DEFAULT for r in resources), "%s: a resource not under language 1024" % label)
+    rcdata = {r[1]: r[3] for r in resources if r[0] == RT_RCDATA}
+    check(sorted(rcdata) == [2, 10], "%s: stored properties %s" % (label, sorted(rcdata)))
+    check(rcdata.get(2) == b"1.4.2\0", "%s: property 2 is %r" % (label, rcdata.get(2)))
+    title = rcdata.get(10, b"")
+    check(len(title) >= 2 and title.index(b"\0") == len(title) - 1 and len(title) <= 128,
+          "%s: property 10 is not one text of 1 to 127 characters and its NUL: %r" % (label, title))
+
+    icons = {r[1]: r[3] for r in resources if r[0] == RT_ICON}
+    groups = {r[1]: r[3] for r in resources if r[0] == RT_GROUP_ICON}
+    check(sorted(groups) == [1], "%s: icon groups %s" % (label, sorted(groups)))
+    group = groups.get(1, b"\0" * 20)
+    _, kind, count = struct.unpack_from("<HHH", group, 0)
+    check(kind == 1 and count == 1, "%s: icon group 1 has %d entries" % (label, count))
+    width, height, _, _, _, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group, 6)
+    check((width, height, bits) == (32, 32, 8), "%s: icon entry %dx%d, %d bits" % (label, width, height, bits))
+    icon = icons.get(icon_id, b"")
+    check(len(icon) == size == 2216, "%s: icon %d has %d bytes" % (label, icon_id, len(icon)))
+    if len(icon) >= 40:
+        _, w, h, _, bpp = struct.unpack_from("<IiiHH", icon, 0)
+        check((w, h, bpp) == (32, 64, 8), "%s: icon bitmap %dx%d, %d bits" % (label, w, h, bpp))
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("stub", "x64", "sample"):
+        print(__doc__)
+        return 2
+    kind, dist = sys.argv[1], Path(sys.argv[2])
+    if kind == "stub":
+        check_plain_stub(dist / "tovemira-launcher.exe", MACHINE_I386, "PE32 executable (GUI) Intel 80386")
+    elif kind == "x64":
+        check_plain_stub(dist / "tovemira-launcher-x64.exe", MACHINE_AMD64, "PE32+ executable (GUI) x86-64")
+    else:
+        check_sample(dist)
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
