@@ -23,6 +23,8 @@ $(BUILD)/%/CMakeCache.txt:
 host: deps
 	cmake -S . -B $(BUILD)/host $(CMAKE_FLAGS) -DTOVEMIRA_DIST_DIR=$(abspath $(DIST)) >/dev/null
 	cmake --build $(BUILD)/host -j $(JOBS)
+	@mkdir -p $(DIST)
+	cp $(BUILD)/host/tools/tovemira $(DIST)/
 
 i686: deps
 	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
@@ -41,6 +43,14 @@ test: all deps-e2e
 
 test-unit: host
 	ctest --test-dir $(BUILD)/host --output-on-failure -L unit
+
+# The sample launcher built by the packager, its inspection, and the JAR
+# inside it started by the machine's own Java runtime.
+demo: host i686
+	$(DIST)/tovemira wrap examples/sample/tovemira.toml --stub $(DIST)/tovemira-launcher.exe \
+		--jar $(DIST)/sample.jar -o $(DIST)/sample-wrapped.exe
+	$(DIST)/tovemira inspect $(DIST)/sample-wrapped.exe
+	java -jar $(DIST)/sample-wrapped.exe --selftest
 
 clean:
 	rm -rf $(BUILD) $(DIST)

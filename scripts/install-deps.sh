@@ -20,6 +20,7 @@ pkg_installed libgtest-dev        || need+=(libgtest-dev)
 pkg_installed libgmock-dev        || need+=(libgmock-dev)
 pkg_installed libtomlplusplus-dev || need+=(libtomlplusplus-dev)
 pkg_installed libcli11-dev        || need+=(libcli11-dev)
+pkg_installed zlib1g-dev         || need+=(zlib1g-dev)
 if [ "${1:-}" = "--e2e" ]; then
     [ -x /usr/lib/wine/wine64 ]   || need+=(wine wine64)
     have Xvfb                     || need+=(xvfb)

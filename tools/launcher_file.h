@@ -1,0 +1,74 @@
+// Reading a finished launcher file back: its image, the resources and
+// launch properties it stores and the archive appended behind the image;
+// and the list of problems that would stop it from launching as meant.
+#ifndef TOVEMIRA_TOOLS_LAUNCHER_FILE_H
+#define TOVEMIRA_TOOLS_LAUNCHER_FILE_H
+
+#include "bitmap_file.h"
+#include "bytes.h"
+#include "icon_file.h"
+#include "pe_image.h"
+#include "zip_archive.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovemira {
+
+// One resource of the image, summarised.
+struct ResourceSummary {
+    std::string type;          // "RCDATA", "icon", ... or a number or a quoted name
+    uint32_t typeId = 0;       // 0 for a named type
+    std::string name;          // the id as text, or a quoted name
+    uint32_t id = 0;           // 0 for a named resource
+    uint32_t language = 0;
+    uint32_t size = 0;
+};
+
+// A stored launch property as the launcher reads it.
+struct StoredProperty {
+    std::string text;          // Windows-1252 bytes up to the first NUL
+    uint32_t storedSize = 0;   // the resource's recorded size
+    bool terminated = false;   // a NUL lies within the recorded size
+};
+
+struct LauncherFile {
+    uint64_t fileSize = 0;
+    PeImage pe;
+    int resourceSection = -1;          // index into pe.sections, -1 when none
+    bool resourceSectionLast = false;
+    bool checksumSet = false;
+    bool checksumValid = false;
+    std::vector<ResourceSummary> resources;
+    std::map<uint16_t, StoredProperty> properties;   // RCDATA 1..13 under language 1024
+    bool hasIconGroup = false;
+    std::vector<IconGroupEntry> icons;               // entries of icon group 1
+    std::optional<DibInfo> bitmap;                   // bitmap 1
+    uint64_t archiveSize = 0;
+    ArchiveReport archive;
+    std::vector<std::string> structureProblems;      // resources that cannot be read
+};
+
+// Reads a launcher file. Throws FormatError only when the file is not a PE
+// image at all or its headers are cut short; every other fault lands in
+// structureProblems or the archive report.
+LauncherFile ReadLauncherFile(ByteView file);
+
+struct Finding {
+    bool warning = false;      // false: a problem that breaks the launch
+    std::string text;
+};
+
+// What stands between the file and the launch it is meant for: splash
+// settings, flags, capacities, the runtime choice, the archive, the layout.
+std::vector<Finding> CheckLauncherFile(const LauncherFile &launcher);
+
+// atoi: leading white space, a sign, then digits up to the first other
+// character; 0 when there are no digits. Saturates instead of overflowing.
+long long LeadingInteger(const std::string &text);
+
+}  // namespace tovemira
+
+#endif

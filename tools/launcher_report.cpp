@@ -1,0 +1,186 @@
+#include "launcher_report.h"
+
+#include "property_table.h"
+#include "text_encoding.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace tovemira {
+
+namespace {
+
+std::string Decimal(uint64_t v) { return std::to_string(v); }
+
+// Width 0 in an icon entry means 256.
+unsigned IconSide(uint8_t side) { return side == 0 ? 256u : side; }
+
+std::string IconText(const IconGroupEntry &e) {
+    return Decimal(IconSide(e.width)) + "x" + Decimal(IconSide(e.height)) + ", " + Decimal(e.bitCount) + " bits, " +
+           Decimal(e.bytes) + " bytes (icon " + Decimal(e.id) + ")";
+}
+
+std::string BitmapText(const DibInfo &b) {
+    long long height = b.height < 0 ? -(long long)b.height : b.height;
+    return Decimal(uint64_t(b.width)) + "x" + std::to_string(height) + ", " + Decimal(b.bitCount) + " bits";
+}
+
+std::string ArchiveText(const LauncherFile &l) {
+    if (l.archiveSize == 0) return "none";
+    std::string text = Decimal(l.archiveSize) + " bytes from offset " + Decimal(l.pe.imageEnd);
+    const ArchiveReport &a = l.archive;
+    if (!a.isZip) return text + "; not a ZIP archive";
+    text += "; " + Decimal(a.entries) + " entries; ";
+    text += a.sound ? "end records and offsets sound (relative to the archive's first byte)"
+                    : "end records or offsets NOT sound";
+    return text;
+}
+
+std::string SectionName(const LauncherFile &l) {
+    return l.resourceSection < 0 ? std::string() : l.pe.sections[size_t(l.resourceSection)].name;
+}
+
+std::string PropertyValueUtf8(const StoredProperty &p) { return Windows1252ToUtf8(p.text); }
+
+}  // namespace
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (u < 0x20 || u == 0x7F) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string LauncherText(const LauncherFile &l, const std::string &path) {
+    std::ostringstream o;
+    o << "file:         " << path << " (" << l.fileSize << " bytes)\n";
+    o << "architecture: " << MachineName(l.pe.machine) << " (" << (l.pe.pe32Plus ? "PE32+" : "PE32") << ")\n";
+    o << "subsystem:    " << SubsystemName(l.pe.subsystem) << "\n";
+    o << "image end:    " << l.pe.imageEnd << " (" << Hex(l.pe.imageEnd) << "), "
+      << (l.pe.imageEnd % l.pe.fileAlignment == 0 ? "" : "NOT ") << "a multiple of the file alignment "
+      << l.pe.fileAlignment << "\n";
+    o << "resources:    ";
+    if (l.resourceSection < 0) o << "no resource section\n";
+    else o << "section " << SectionName(l) << ", " << (l.resourceSectionLast ? "the last" : "NOT the last") << " section\n";
+    o << "checksum:     " << (!l.checksumSet ? "not set" : l.checksumValid ? "set, matches the image" : "set, does NOT match")
+      << "\n";
+    o << "properties:";
+    if (l.properties.empty()) o << "   none";
+    o << "\n";
+    for (const auto &[id, p] : l.properties) {
+        const PropertySpec &spec = *FindPropertyById(id);
+        char label[64];
+        std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), spec.key);
+        o << label << Quoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
+    }
+    o << "icon:         ";
+    if (!l.hasIconGroup) o << "none\n";
+    else if (l.icons.empty()) o << "group 1, unreadable\n";
+    else o << "group 1: " << l.icons.size() << (l.icons.size() == 1 ? " image\n" : " images\n");
+    for (const IconGroupEntry &e : l.icons) o << "  " << IconText(e) << "\n";
+    o << "bitmap:       " << (l.bitmap ? "bitmap 1: " + BitmapText(*l.bitmap) : std::string("none")) << "\n";
+    o << "archive:      " << ArchiveText(l) << "\n";
+    o << "main class:   " << (l.archive.mainClass ? *l.archive.mainClass : std::string("none")) << "\n";
+    o << "resource tree:\n";
+    for (const ResourceSummary &r : l.resources)
+        o << "  " << r.type << " " << r.name << ", language " << r.language << ", " << r.size << " bytes\n";
+    return o.str();
+}
+
+namespace {
+
+std::string JsonStrings(const std::vector<std::string> &list) {
+    std::string out = "[";
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + Quoted(list[i]);
+    return out + "]";
+}
+
+std::string JsonBool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string LauncherJson(const LauncherFile &l, const std::string &path, const std::vector<Finding> *findings) {
+    std::ostringstream o;
+    o << "{\n";
+    o << "  \"file\": " << Quoted(path) << ",\n";
+    o << "  \"file_size\": " << l.fileSize << ",\n";
+    o << "  \"architecture\": " << Quoted(MachineName(l.pe.machine)) << ",\n";
+    o << "  \"format\": " << Quoted(l.pe.pe32Plus ? "PE32+" : "PE32") << ",\n";
+    o << "  \"subsystem\": " << Quoted(SubsystemName(l.pe.subsystem)) << ",\n";
+    o << "  \"image_end\": " << l.pe.imageEnd << ",\n";
+    o << "  \"file_alignment\": " << l.pe.fileAlignment << ",\n";
+    o << "  \"resource_section\": " << (l.resourceSection < 0 ? "null" : Quoted(SectionName(l))) << ",\n";
+    o << "  \"resource_section_last\": " << JsonBool(l.resourceSectionLast) << ",\n";
+    o << "  \"checksum\": " << (!l.checksumSet ? "null" : l.checksumValid ? "\"valid\"" : "\"invalid\"") << ",\n";
+    o << "  \"properties\": {";
+    bool first = true;
+    for (const auto &[id, p] : l.properties) {
+        o << (first ? "\n" : ",\n") << "    " << Quoted(FindPropertyById(id)->key) << ": " << Quoted(PropertyValueUtf8(p));
+        first = false;
+    }
+    o << (first ? "},\n" : "\n  },\n");
+    o << "  \"icons\": [";
+    for (size_t i = 0; i < l.icons.size(); ++i) {
+        const IconGroupEntry &e = l.icons[i];
+        o << (i ? ", " : "") << "{\"id\": " << e.id << ", \"width\": " << IconSide(e.width)
+          << ", \"height\": " << IconSide(e.height) << ", \"bits\": " << e.bitCount << ", \"bytes\": " << e.bytes << "}";
+    }
+    o << "],\n";
+    o << "  \"bitmap\": ";
+    if (l.bitmap) {
+        long long height = l.bitmap->height < 0 ? -(long long)l.bitmap->height : l.bitmap->height;
+        o << "{\"width\": " << l.bitmap->width << ", \"height\": " << height << ", \"bits\": " << l.bitmap->bitCount << "}";
+    } else {
+        o << "null";
+    }
+    o << ",\n";
+    const ArchiveReport &a = l.archive;
+    o << "  \"archive\": {\"offset\": " << l.pe.imageEnd << ", \"size\": " << l.archiveSize
+      << ", \"zip\": " << JsonBool(a.isZip) << ", \"sound\": " << JsonBool(a.sound) << ", \"entries\": " << a.entries
+      << ", \"main_class\": " << (a.mainClass ? Quoted(*a.mainClass) : "null")
+      << ", \"problems\": " << JsonStrings(a.problems) << "},\n";
+    o << "  \"resources\": [";
+    for (size_t i = 0; i < l.resources.size(); ++i) {
+        const ResourceSummary &r = l.resources[i];
+        o << (i ? ",\n    " : "\n    ") << "{\"type\": " << Quoted(r.type) << ", \"name\": " << Quoted(r.name)
+          << ", \"language\": " << r.language << ", \"size\": " << r.size << "}";
+    }
+    o << (l.resources.empty() ? "]" : "\n  ]");
+    if (findings) {
+        std::vector<std::string> problems, warnings;
+        for (const Finding &f : *findings) (f.warning ? warnings : problems).push_back(f.text);
+        o << ",\n  \"problems\": " << JsonStrings(problems) << ",\n  \"warnings\": " << JsonStrings(warnings);
+    }
+    o << "\n}\n";
+    return o.str();
+}
+
+std::string FindingsText(const std::vector<Finding> &findings, const std::string &path) {
+    std::string out;
+    size_t problems = 0;
+    for (const Finding &f : findings)
+        if (!f.warning) out += path + ": problem: " + f.text + "\n", ++problems;
+    for (const Finding &f : findings)
+        if (f.warning) out += path + ": warning: " + f.text + "\n";
+    if (problems == 0) out += path + ": no problems\n";
+    return out;
+}
+
+}  // namespace tovemira

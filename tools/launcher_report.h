@@ -1,0 +1,30 @@
+// What `tovemira inspect` and `tovemira check` print about a launcher file:
+// a readable listing, the same as JSON, and the list of findings.
+#ifndef TOVEMIRA_TOOLS_LAUNCHER_REPORT_H
+#define TOVEMIRA_TOOLS_LAUNCHER_REPORT_H
+
+#include "launcher_file.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovemira {
+
+// The text as a JSON string literal: quotes, backslashes and control
+// characters escaped. `text` is UTF-8.
+std::string Quoted(std::string_view text);
+
+// The readable listing of a launcher file named `path`.
+std::string LauncherText(const LauncherFile &launcher, const std::string &path);
+
+// The same as one JSON object, with the findings under "problems" and
+// "warnings" when `findings` is given.
+std::string LauncherJson(const LauncherFile &launcher, const std::string &path, const std::vector<Finding> *findings);
+
+// "FILE: no problems" or the problems, then the warnings, one a line.
+std::string FindingsText(const std::vector<Finding> &findings, const std::string &path);
+
+}  // namespace tovemira
+
+#endif

@@ -1,0 +1,133 @@
+// tovemira: builds a finished launcher from a stub, a config, an icon, a
+// splash bitmap and a JAR, and inspects or checks a finished launcher.
+//
+//   tovemira wrap CONFIG [-o OUT] [--stub STUB] [--jar JAR]
+//   tovemira inspect FILE [--json] [--check]
+//   tovemira check FILE [--json]
+//
+// Exit codes: 0 done, 1 an input is bad or the check found problems, 2 usage.
+#include "file_io.h"
+#include "launcher_file.h"
+#include "launcher_report.h"
+#include "wrap.h"
+#include "wrap_config.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace tovemira;
+
+namespace {
+
+const int EXIT_BAD_INPUT = 1;
+
+std::optional<std::string> Given(const std::string &value) {
+    return value.empty() ? std::nullopt : std::optional<std::string>(value);
+}
+
+int Fail(const std::string &message) {
+    std::cerr << "tovemira: error: " << message << "\n";
+    return EXIT_BAD_INPUT;
+}
+
+struct WrapArgs {
+    std::string config, output, stub, jar;
+};
+
+int RunWrap(const WrapArgs &args, const char *argv0) {
+    fs::path configPath = fs::u8path(args.config);
+    WrapConfig config;
+    try {
+        Bytes text = ReadWholeFile(configPath);
+        config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), configPath);
+    } catch (const FormatError &e) {
+        return Fail(PathText(configPath) + ": " + e.what());
+    } catch (const FileError &e) {
+        return Fail(e.what());
+    }
+    if (!args.jar.empty()) config.jar = fs::u8path(args.jar);
+    fs::path stub = ResolveStub(config, Given(args.stub), ToolDirectory(argv0));
+    fs::path output = ResolveOutput(config, Given(args.output));
+    try {
+        WrapResult result = WrapLauncher(config, stub, output);
+        for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << w << "\n";
+        std::cout << "tovemira: wrote " << PathText(result.output) << " (image " << result.imageSize
+                  << " bytes, archive " << result.archiveSize << " bytes)\n";
+    } catch (const FormatError &e) {
+        return Fail(e.what());
+    } catch (const FileError &e) {
+        return Fail(e.what());
+    }
+    return 0;
+}
+
+struct InspectArgs {
+    std::string file;
+    bool json = false;
+    bool check = false;
+};
+
+// inspect prints the listing (and with `check` the findings); check prints
+// only the findings. Either way problems make the exit code 1.
+int RunInspect(const InspectArgs &args, bool listing) {
+    fs::path path = fs::u8path(args.file);
+    Bytes bytes;
+    LauncherFile launcher;
+    try {
+        bytes = ReadWholeFile(path);
+        launcher = ReadLauncherFile(bytes);
+    } catch (const FormatError &e) {
+        return Fail(PathText(path) + ": " + e.what());
+    } catch (const FileError &e) {
+        return Fail(e.what());
+    }
+    std::vector<Finding> findings;
+    bool checking = args.check || !listing;
+    if (checking) findings = CheckLauncherFile(launcher);
+    if (args.json) {
+        std::cout << LauncherJson(launcher, PathText(path), checking ? &findings : nullptr);
+    } else {
+        if (listing) std::cout << LauncherText(launcher, PathText(path));
+        if (checking) std::cout << FindingsText(findings, PathText(path));
+    }
+    for (const Finding &f : findings)
+        if (!f.warning) return EXIT_BAD_INPUT;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{"tovemira: builds, inspects and checks Tovemira launchers"};
+    app.require_subcommand(1);
+
+    WrapArgs wrap;
+    CLI::App *wrapCommand = app.add_subcommand("wrap", "Build a launcher from a TOML config");
+    wrapCommand->add_option("CONFIG", wrap.config, "the config file")->required();
+    wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)");
+    wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)");
+    wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)");
+
+    InspectArgs inspect;
+    CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a launcher file holds");
+    inspectCommand->add_option("FILE", inspect.file, "the launcher file")->required();
+    inspectCommand->add_flag("--json", inspect.json, "print JSON");
+    inspectCommand->add_flag("--check", inspect.check, "also check it, as `check` does");
+
+    InspectArgs check;
+    CLI::App *checkCommand = app.add_subcommand("check", "List what would stop a launcher file from working");
+    checkCommand->add_option("FILE", check.file, "the launcher file")->required();
+    checkCommand->add_flag("--json", check.json, "print the whole inspection as JSON, with the findings");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e);
+    }
+    if (*wrapCommand) return RunWrap(wrap, argv[0]);
+    if (*inspectCommand) return RunInspect(inspect, true);
+    return RunInspect(check, false);
+}

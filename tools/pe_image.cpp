@@ -1,0 +1,251 @@
+#include "pe_image.h"
+
+#include <algorithm>
+
+namespace tovemira {
+
+namespace {
+
+const size_t SECTION_HEADER_SIZE = 40;
+const uint32_t SECTION_INITIALIZED_DATA = 0x00000040;
+const uint32_t SECTION_MEM_READ = 0x40000000;
+
+bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+std::string SectionName(ByteView header) {
+    std::string name;
+    for (size_t i = 0; i < 8 && header.data[i] != 0; ++i) name += char(header.data[i]);
+    return name;
+}
+
+uint64_t SectionRawEnd(const PeSection &s) { return s.rawSize == 0 ? 0 : uint64_t(s.rawPointer) + s.rawSize; }
+
+uint64_t SectionVirtualEnd(const PeSection &s) {
+    return uint64_t(s.virtualAddress) + std::max(s.virtualSize, s.rawSize);
+}
+
+size_t DirectoryOffset(const PeImage &pe, uint32_t index) {
+    return pe.optionalHeaderOffset + (pe.pe32Plus ? 112 : 96) + 8 * size_t(index);
+}
+
+}  // namespace
+
+PeImage ReadPeImage(ByteView file) {
+    PeImage pe;
+    if (file.size < 64 || file.data[0] != 'M' || file.data[1] != 'Z')
+        throw FormatError("not a Windows executable (no MZ header)");
+    uint32_t peOffset = file.U32(0x3C, "PE header offset");
+    if (!file.Has(peOffset, 24))
+        throw FormatError("truncated: the PE header lies past the end of the file");
+    if (file.U32(peOffset, "PE signature") != 0x00004550)
+        throw FormatError("not a PE image (no PE signature)");
+
+    pe.machine = file.U16(peOffset + 4, "machine");
+    uint16_t sectionCount = file.U16(peOffset + 6, "section count");
+    pe.symbolTablePointer = file.U32(peOffset + 12, "symbol table pointer");
+    uint16_t optionalSize = file.U16(peOffset + 20, "optional header size");
+    pe.characteristics = file.U16(peOffset + 22, "characteristics");
+    pe.optionalHeaderOffset = size_t(peOffset) + 24;
+    pe.sectionTableOffset = pe.optionalHeaderOffset + optionalSize;
+
+    ByteView opt = file.Sub(pe.optionalHeaderOffset, optionalSize, "the optional header");
+    if (optionalSize < 2) throw FormatError("the optional header is too small");
+    uint16_t magic = opt.U16(0, "optional header magic");
+    if (magic == 0x10B) pe.pe32Plus = false;
+    else if (magic == 0x20B) pe.pe32Plus = true;
+    else throw FormatError("unknown optional header magic " + Hex(magic));
+    size_t fixedSize = pe.pe32Plus ? 112 : 96;
+    if (optionalSize < fixedSize) throw FormatError("the optional header is too small");
+
+    pe.sizeOfInitializedData = opt.U32(8, "SizeOfInitializedData");
+    pe.sectionAlignment = opt.U32(32, "SectionAlignment");
+    pe.fileAlignment = opt.U32(36, "FileAlignment");
+    pe.sizeOfImage = opt.U32(56, "SizeOfImage");
+    pe.sizeOfHeaders = opt.U32(60, "SizeOfHeaders");
+    pe.checksum = opt.U32(64, "CheckSum");
+    pe.subsystem = opt.U16(68, "Subsystem");
+    uint32_t directoryCount = opt.U32(fixedSize - 4, "NumberOfRvaAndSizes");
+    if (directoryCount > (optionalSize - fixedSize) / 8)
+        throw FormatError("the data directory does not fit in the optional header");
+    for (uint32_t i = 0; i < directoryCount; ++i) {
+        PeDirectory d;
+        d.address = opt.U32(fixedSize + 8 * i, "data directory");
+        d.size = opt.U32(fixedSize + 8 * i + 4, "data directory");
+        pe.directories.push_back(d);
+    }
+    if (!IsPowerOfTwo(pe.fileAlignment) || !IsPowerOfTwo(pe.sectionAlignment) ||
+        pe.sectionAlignment < pe.fileAlignment)
+        throw FormatError("invalid section or file alignment");
+
+    if (sectionCount == 0) throw FormatError("the image has no sections");
+    ByteView table = file.Sub(pe.sectionTableOffset, SECTION_HEADER_SIZE * sectionCount, "the section table");
+    pe.imageEnd = pe.sizeOfHeaders;
+    for (uint16_t i = 0; i < sectionCount; ++i) {
+        ByteView h = table.Sub(SECTION_HEADER_SIZE * i, SECTION_HEADER_SIZE, "a section header");
+        PeSection s;
+        s.name = SectionName(h);
+        s.virtualSize = h.U32(8, "section");
+        s.virtualAddress = h.U32(12, "section");
+        s.rawSize = h.U32(16, "section");
+        s.rawPointer = h.U32(20, "section");
+        s.characteristics = h.U32(36, "section");
+        if (SectionRawEnd(s) > file.size)
+            throw FormatError("truncated: section " + s.name + " runs past the end of the file");
+        pe.imageEnd = std::max(pe.imageEnd, SectionRawEnd(s));
+        pe.sections.push_back(s);
+    }
+    if (pe.imageEnd > file.size) throw FormatError("truncated: the headers run past the end of the file");
+    return pe;
+}
+
+uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < image.size; i += 2) {
+        if (i == checksumOffset || i == checksumOffset + 2) continue;
+        uint32_t word = image.data[i];
+        if (i + 1 < image.size) word |= uint32_t(image.data[i + 1]) << 8;
+        sum += word;
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint32_t(sum + image.size);
+}
+
+int ResourceSectionIndex(const PeImage &pe) {
+    if (pe.directories.size() > PE_DIRECTORY_RESOURCE) {
+        uint32_t rva = pe.directories[PE_DIRECTORY_RESOURCE].address;
+        if (rva != 0) {
+            for (size_t i = 0; i < pe.sections.size(); ++i) {
+                const PeSection &s = pe.sections[i];
+                if (rva >= s.virtualAddress && rva < SectionVirtualEnd(s)) return int(i);
+            }
+        }
+    }
+    for (size_t i = 0; i < pe.sections.size(); ++i)
+        if (pe.sections[i].name == ".rsrc") return int(i);
+    return -1;
+}
+
+namespace {
+
+// Checks that the image can take a resource section as its last one and
+// says whether an existing section is replaced.
+bool ReplacesLastSection(const PeImage &pe) {
+    if (pe.directories.size() <= PE_DIRECTORY_RESOURCE)
+        throw FormatError("the image has no resource entry in its data directory");
+    int index = ResourceSectionIndex(pe);
+    if (index < 0) {
+        size_t needed = pe.sectionTableOffset + SECTION_HEADER_SIZE * (pe.sections.size() + 1);
+        uint64_t firstRaw = pe.imageEnd;
+        for (const PeSection &s : pe.sections)
+            if (s.rawSize != 0) firstRaw = std::min<uint64_t>(firstRaw, s.rawPointer);
+        if (needed > pe.sizeOfHeaders || needed > firstRaw)
+            throw FormatError("no room in the headers for another section header");
+        return false;
+    }
+    const PeSection &rsrc = pe.sections[size_t(index)];
+    bool last = size_t(index) + 1 == pe.sections.size();
+    for (const PeSection &s : pe.sections) {
+        if (&s == &rsrc) continue;
+        if (s.virtualAddress > rsrc.virtualAddress || SectionRawEnd(s) > SectionRawEnd(rsrc)) last = false;
+    }
+    if (!last) throw FormatError("the resource section (" + rsrc.name + ") is not the image's last section");
+    if (rsrc.rawSize != 0 && rsrc.rawPointer % pe.fileAlignment != 0)
+        throw FormatError("the resource section is not file-aligned");
+    return true;
+}
+
+}  // namespace
+
+uint32_t ResourceSectionRva(const PeImage &pe) {
+    if (ReplacesLastSection(pe)) return pe.sections[size_t(ResourceSectionIndex(pe))].virtualAddress;
+    uint64_t end = 0;
+    for (const PeSection &s : pe.sections) end = std::max(end, SectionVirtualEnd(s));
+    uint64_t rva = AlignUp(end, pe.sectionAlignment);
+    if (rva > 0xFFFFFFFFull - 0x1000000ull) throw FormatError("the image is too large for another section");
+    return uint32_t(rva);
+}
+
+Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
+                         std::vector<std::string> *notes) {
+    bool replace = ReplacesLastSection(pe);
+    uint32_t rva = ResourceSectionRva(pe);
+    size_t index = replace ? size_t(ResourceSectionIndex(pe)) : pe.sections.size();
+    uint32_t rawPointer;
+    uint32_t oldInitialized = 0;
+    if (replace) {
+        const PeSection &old = pe.sections[index];
+        rawPointer = old.rawSize != 0 ? old.rawPointer : uint32_t(AlignUp(pe.imageEnd, pe.fileAlignment));
+        if (old.characteristics & SECTION_INITIALIZED_DATA) oldInitialized = old.rawSize;
+    } else {
+        rawPointer = uint32_t(AlignUp(pe.imageEnd, pe.fileAlignment));
+    }
+    uint64_t rawSize = AlignUp(resources.size, pe.fileAlignment);
+    if (uint64_t(rawPointer) + rawSize > 0xFFFFFFFFull || uint64_t(rva) + resources.size > 0xFFFFFFFFull)
+        throw FormatError("the resources are too large");
+
+    Bytes out(file.data, file.data + std::min<uint64_t>(rawPointer, pe.imageEnd));
+    out.resize(rawPointer, 0);
+    AppendBytes(out, resources);
+    out.resize(size_t(rawPointer + rawSize), 0);
+
+    // The section header.
+    size_t h = pe.sectionTableOffset + SECTION_HEADER_SIZE * index;
+    std::fill(out.begin() + long(h), out.begin() + long(h + SECTION_HEADER_SIZE), 0);
+    const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
+    std::copy(name, name + 8, out.begin() + long(h));
+    Put32(out, h + 8, uint32_t(resources.size));
+    Put32(out, h + 12, rva);
+    Put32(out, h + 16, uint32_t(rawSize));
+    Put32(out, h + 20, rawPointer);
+    Put32(out, h + 36, SECTION_INITIALIZED_DATA | SECTION_MEM_READ);
+    size_t coff = pe.optionalHeaderOffset - 20;
+    if (!replace) Put16(out, coff + 2, uint16_t(pe.sections.size() + 1));
+
+    // Sizes and the resource directory entry.
+    const size_t opt = pe.optionalHeaderOffset;
+    uint32_t otherInitialized = pe.sizeOfInitializedData >= oldInitialized ? pe.sizeOfInitializedData - oldInitialized : 0;
+    Put32(out, opt + 8, uint32_t(otherInitialized + rawSize));
+    Put32(out, opt + 56, uint32_t(AlignUp(uint64_t(rva) + std::max<uint64_t>(resources.size, 1), pe.sectionAlignment)));
+    Put32(out, DirectoryOffset(pe, PE_DIRECTORY_RESOURCE), rva);
+    Put32(out, DirectoryOffset(pe, PE_DIRECTORY_RESOURCE) + 4, uint32_t(resources.size));
+
+    // What lay behind the old image is gone: clear the headers pointing there.
+    if (pe.symbolTablePointer != 0 && pe.symbolTablePointer >= rawPointer) {
+        Put32(out, coff + 8, 0);
+        Put32(out, coff + 12, 0);
+        if (notes) notes->push_back("the stub's COFF symbol table was dropped (strip the stub to avoid this)");
+    }
+    if (pe.directories.size() > PE_DIRECTORY_CERTIFICATE &&
+        pe.directories[PE_DIRECTORY_CERTIFICATE].address != 0) {
+        Put32(out, DirectoryOffset(pe, PE_DIRECTORY_CERTIFICATE), 0);
+        Put32(out, DirectoryOffset(pe, PE_DIRECTORY_CERTIFICATE) + 4, 0);
+        if (notes) notes->push_back("the stub's signature was dropped: the changed image is no longer signed");
+    }
+    if (file.size > pe.imageEnd && notes)
+        notes->push_back(std::to_string(file.size - pe.imageEnd) + " bytes after the stub's image were dropped");
+
+    if (pe.checksum != 0) Put32(out, PeChecksumOffset(pe), PeChecksum(out, PeChecksumOffset(pe)));
+    return out;
+}
+
+std::string MachineName(uint16_t machine) {
+    switch (machine) {
+    case PE_MACHINE_I386: return "i386";
+    case PE_MACHINE_AMD64: return "x86-64";
+    case 0xAA64: return "arm64";
+    case 0x01C4: return "arm";
+    default: return "unknown machine " + Hex(machine);
+    }
+}
+
+std::string SubsystemName(uint16_t subsystem) {
+    switch (subsystem) {
+    case 1: return "native";
+    case 2: return "Windows GUI";
+    case 3: return "Windows console";
+    default: return "subsystem " + std::to_string(subsystem);
+    }
+}
+
+}  // namespace tovemira

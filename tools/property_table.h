@@ -1,0 +1,48 @@
+// The thirteen launch properties: their RCDATA ids, the config keys that
+// name them, their kind and how many characters the launcher can hold.
+#ifndef TOVEMIRA_TOOLS_PROPERTY_TABLE_H
+#define TOVEMIRA_TOOLS_PROPERTY_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovemira {
+
+enum class PropertyKind { Text, Flag };
+
+struct PropertySpec {
+    uint16_t id;
+    const char *key;        // config key, also the name inspect shows
+    const char *constant;   // the launcher's name for it
+    PropertyKind kind;
+    size_t capacity;        // most characters the launcher holds, NUL not counted; 0 for flags
+};
+
+// The table, in id order.
+const std::vector<PropertySpec> &PropertyTable();
+
+// The entry for an id or a config key, or nullptr.
+const PropertySpec *FindPropertyById(uint16_t id);
+const PropertySpec *FindPropertyByKey(const std::string &key);
+
+// Property ids used by the checks.
+const uint16_t PROPERTY_RUNTIME_DIR = 1;
+const uint16_t PROPERTY_VERSION_FLOOR = 2;
+const uint16_t PROPERTY_SPLASH_ON = 4;
+const uint16_t PROPERTY_SPLASH_SECONDS = 6;
+
+// The text that sets a flag; any other text leaves it unset.
+const char *const FLAG_SET = "true";
+
+// Time-outs the launcher accepts, in seconds.
+const int SPLASH_SECONDS_MIN = 1;
+const int SPLASH_SECONDS_MAX = 900;
+
+// Most characters of a path the launcher builds (260-byte buffers).
+const size_t PATH_CAPACITY = 259;
+
+}  // namespace tovemira
+
+#endif

@@ -1,0 +1,72 @@
+#include "text_encoding.h"
+
+namespace tovemira {
+
+namespace {
+
+// Code points of bytes 0x80 to 0x9F; the rest equal their byte value.
+const uint16_t HIGH_CONTROL_RANGE[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+uint32_t CodePointOf(uint8_t byte) { return byte >= 0x80 && byte < 0xA0 ? HIGH_CONTROL_RANGE[byte - 0x80] : byte; }
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string Utf8ToWindows1252(std::string_view in) {
+    std::string out;
+    size_t i = 0;
+    while (i < in.size()) {
+        uint8_t b = uint8_t(in[i]);
+        uint32_t cp;
+        size_t length;
+        if (b < 0x80) { cp = b; length = 1; }
+        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; length = 2; }
+        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; length = 3; }
+        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; length = 4; }
+        else throw FormatError("the text is not valid UTF-8");
+        if (i + length > in.size()) throw FormatError("the text is not valid UTF-8");
+        for (size_t k = 1; k < length; ++k) {
+            uint8_t c = uint8_t(in[i + k]);
+            if ((c & 0xC0) != 0x80) throw FormatError("the text is not valid UTF-8");
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000))
+            throw FormatError("the text is not valid UTF-8");
+        i += length;
+        bool found = false;
+        for (unsigned byte = 0; byte < 256 && !found; ++byte) {
+            if (CodePointOf(uint8_t(byte)) == cp) {
+                out += char(byte);
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string shown(in.substr(i - length, length));
+            throw FormatError("the character \"" + shown + "\" cannot be stored in the Windows-1252 code page");
+        }
+    }
+    return out;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) AppendUtf8(out, CodePointOf(uint8_t(c)));
+    return out;
+}
+
+}  // namespace tovemira

@@ -1,0 +1,24 @@
+// Conversions between UTF-8 (config files, terminal, JSON) and
+// Windows-1252, the ANSI code page the launcher's texts are stored in.
+#ifndef TOVEMIRA_TOOLS_TEXT_ENCODING_H
+#define TOVEMIRA_TOOLS_TEXT_ENCODING_H
+
+#include "bytes.h"
+
+#include <string>
+#include <string_view>
+
+namespace tovemira {
+
+// The Windows-1252 bytes of a UTF-8 text. Throws FormatError when the text
+// is not valid UTF-8 or holds a character Windows-1252 cannot store.
+std::string Utf8ToWindows1252(std::string_view utf8);
+
+// The UTF-8 text of Windows-1252 bytes. The five bytes Windows-1252 leaves
+// undefined map to the control characters of the same value, as Windows
+// itself does.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+}  // namespace tovemira
+
+#endif

@@ -1,0 +1,56 @@
+// Building a finished launcher: the stub's image with a new resource section
+// (icons, bitmap, launch properties) and the archive appended unchanged.
+#ifndef TOVEMIRA_TOOLS_WRAP_H
+#define TOVEMIRA_TOOLS_WRAP_H
+
+#include "bytes.h"
+#include "wrap_config.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovemira {
+
+// What goes into the resource section, already read from its files.
+struct LauncherContent {
+    std::vector<uint8_t> iconFile;                // empty: no icon
+    std::vector<uint8_t> bitmapFile;              // empty: no bitmap
+    std::map<uint16_t, std::string> properties;   // id -> stored text, without the NUL
+};
+
+// The image part of a launcher: `stub` with a resource section holding the
+// icon images as icon resources 1..n, icon group 1, bitmap 1 and RCDATA
+// resources for the properties, all under language 1024. Throws FormatError
+// prefixed with which input is at fault ("stub: ...", "icon: ...").
+Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vector<std::string> *notes);
+
+struct WrapResult {
+    std::filesystem::path output;
+    uint64_t imageSize = 0;
+    uint64_t archiveSize = 0;
+    std::vector<std::string> warnings;
+};
+
+// Reads every file the config names, builds the launcher and writes it to
+// `output` all at once. `stub` is the stub file to use. Throws FormatError
+// or FileError with a message naming the file at fault; nothing is written
+// then, and no input is ever overwritten.
+WrapResult WrapLauncher(const WrapConfig &config, const std::filesystem::path &stub,
+                        const std::filesystem::path &output);
+
+// Where the stub is: `flag` when given, else the config's `stub` (relative
+// to the config's directory; a bare name not found there is taken from
+// `toolDirectory`), else tovemira-launcher.exe in `toolDirectory`.
+std::filesystem::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
+                                  const std::filesystem::path &toolDirectory);
+
+// Where the launcher goes: `flag` when given, else the config's output,
+// else the jar's path with the extension .exe.
+std::filesystem::path ResolveOutput(const WrapConfig &config, const std::optional<std::string> &flag);
+
+}  // namespace tovemira
+
+#endif

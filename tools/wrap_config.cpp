@@ -1,0 +1,116 @@
+#include "wrap_config.h"
+
+#include "bytes.h"
+#include "property_table.h"
+#include "text_encoding.h"
+
+#define TOML_HEADER_ONLY 1
+#include <toml++/toml.h>
+
+namespace tovemira {
+
+namespace {
+
+// A directory part of a path shorter than this is plausible for a
+// launcher; when a relative directory leaves less room, say so.
+const size_t ROOM_WARNING = 100;
+
+[[noreturn]] void Fail(const toml::node &node, const std::string &key, const std::string &what) {
+    throw FormatError("line " + std::to_string(node.source().begin.line) + ": " + key + ": " + what);
+}
+
+std::string TextValue(const toml::node &node, const std::string &key) {
+    const toml::value<std::string> *s = node.as_string();
+    if (!s) Fail(node, key, "must be a string");
+    return s->get();
+}
+
+std::filesystem::path PathValue(const toml::node &node, const std::string &key, const std::filesystem::path &dir) {
+    std::string text = TextValue(node, key);
+    if (text.empty()) Fail(node, key, "must not be empty");
+    return dir / std::filesystem::u8path(text);
+}
+
+// The stored text of a property given in the config, or nothing when it is
+// not stored (a flag given as false).
+std::optional<std::string> PropertyValue(const toml::node &node, const PropertySpec &spec) {
+    std::string key = spec.key;
+    std::string utf8;
+    if (spec.kind == PropertyKind::Flag && node.is_boolean()) {
+        if (!node.as_boolean()->get()) return std::nullopt;
+        utf8 = FLAG_SET;
+    } else if (spec.id == PROPERTY_SPLASH_SECONDS && node.is_integer()) {
+        utf8 = std::to_string(node.as_integer()->get());
+    } else if (node.is_string()) {
+        utf8 = node.as_string()->get();
+    } else {
+        Fail(node, key, spec.kind == PropertyKind::Flag ? "must be true, false or a string"
+                       : spec.id == PROPERTY_SPLASH_SECONDS ? "must be an integer or a string"
+                                                            : "must be a string");
+    }
+    std::string stored;
+    try {
+        stored = Utf8ToWindows1252(utf8);
+    } catch (const FormatError &e) {
+        Fail(node, key, e.what());
+    }
+    if (stored.find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
+    if (spec.capacity != 0 && stored.size() > spec.capacity)
+        Fail(node, key, "too long: " + std::to_string(stored.size()) + " characters, the launcher holds at most " +
+                            std::to_string(spec.capacity));
+    return stored;
+}
+
+void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &node) {
+    if (key == "stub") {
+        config.stub = TextValue(node, key);
+        if (config.stub->empty()) Fail(node, key, "must not be empty");
+    } else if (key == "jar") {
+        config.jar = PathValue(node, key, config.directory);
+    } else if (key == "icon") {
+        config.icon = PathValue(node, key, config.directory);
+    } else if (key == "output") {
+        config.output = PathValue(node, key, config.directory);
+    } else if (key == "splash.image") {
+        config.bitmap = PathValue(node, key, config.directory);
+    } else if (const PropertySpec *spec = FindPropertyByKey(key)) {
+        std::optional<std::string> value = PropertyValue(node, *spec);
+        if (value) config.properties[spec->id] = *value;
+        if (value && (spec->id == PROPERTY_RUNTIME_DIR || spec->id == 8) &&
+            value->size() + 1 + ROOM_WARNING > PATH_CAPACITY)
+            config.warnings.push_back(key + ": the launcher's directory, \"/\" and this value must stay within " +
+                                      std::to_string(PATH_CAPACITY) + " characters; this leaves " +
+                                      std::to_string(PATH_CAPACITY - 1 - value->size()) + " for the directory");
+    } else {
+        Fail(node, key, "unknown key");
+    }
+}
+
+}  // namespace
+
+WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath) {
+    WrapConfig config;
+    config.directory = configPath.parent_path();
+    toml::table root;
+    try {
+        root = toml::parse(text, configPath.u8string());
+    } catch (const toml::parse_error &e) {
+        throw FormatError("line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    }
+    bool haveJar = false;
+    for (auto &&[k, node] : root) {
+        std::string key(k.str());
+        if (key == "splash") {
+            const toml::table *splash = node.as_table();
+            if (!splash) Fail(node, key, "must be a table");
+            for (auto &&[sk, sub] : *splash) ReadEntry(config, "splash." + std::string(sk.str()), sub);
+            continue;
+        }
+        if (key == "jar") haveJar = true;
+        ReadEntry(config, key, node);
+    }
+    if (!haveJar) throw FormatError("no jar given (jar = \"app.jar\")");
+    return config;
+}
+
+}  // namespace tovemira

@@ -1,0 +1,54 @@
+// The wrap configuration: a TOML file naming the stub, the archive, the icon,
+// the splash bitmap and the launch properties to store.
+//
+//   stub = "tovemira-launcher.exe"   # optional; a bare name is looked up
+//                                    # beside the config, then beside tovemira
+//   jar = "app.jar"                  # required
+//   icon = "app.ico"                 # optional
+//   output = "app.exe"               # optional; default: the jar's name with .exe
+//   runtime_dir, min_version, max_version, working_dir, error_title,
+//   jvm_options, app_args            # text properties (strings)
+//   process_alias, wait              # flags
+//   [splash]
+//   on, timeout_fails                # flags
+//   image = "splash.bmp", close_title = "...", timeout = 30
+//
+// Paths are relative to the config file's directory. Texts are stored exactly
+// as given (converted to Windows-1252), so an empty string is stored as a
+// present, empty property. A flag given as true is stored as "true", a flag
+// given as false is not stored, and a flag given as a string is stored as
+// that string (the launcher sets a flag only for the exact text "true").
+// The time-out may be an integer or a string.
+#ifndef TOVEMIRA_TOOLS_WRAP_CONFIG_H
+#define TOVEMIRA_TOOLS_WRAP_CONFIG_H
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovemira {
+
+struct WrapConfig {
+    std::filesystem::path directory;              // the config file's directory
+    std::optional<std::string> stub;              // as written
+    std::filesystem::path jar;
+    std::optional<std::filesystem::path> icon;
+    std::optional<std::filesystem::path> bitmap;
+    std::optional<std::filesystem::path> output;
+    std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
+    std::vector<std::string> warnings;
+};
+
+// Parses the config text of the file at `configPath`. Throws FormatError
+// naming the line and key for a TOML syntax error, an unknown key, a value
+// of the wrong type, a text that Windows-1252 cannot hold or that holds a
+// NUL, a text longer than its property holds, or a missing jar.
+WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath);
+
+}  // namespace tovemira
+
+#endif
