@@ -19,7 +19,7 @@ else()
 endif()
 
 set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -fno-asynchronous-unwind-tables
-    -fno-unwind-tables -ffunction-sections -fdata-sections -fno-ident -fno-stack-protector)
+    -fno-unwind-tables -ffunction-sections -fno-ident -fno-stack-protector)
 set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -nostartfiles -static-libgcc -static-libstdc++
     -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section
     -Wl,--no-insert-timestamp)
