@@ -18,6 +18,8 @@ else()
     set(TOVEMIRA_LAUNCHER_NAME tovemira-launcher-x64)
 endif()
 
+# No -fdata-sections: on this target it moves zero-filled objects such as
+# launchState out of .bss into raw data of the file.
 set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fno-ident -fno-stack-protector)
 set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -nostartfiles -static-libgcc -static-libstdc++

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Size rows for bench/run: the two stubs and the sample launcher's image.
+
+    bench/sizes.py DIST
+
+The sample launcher is its image followed by the JAR; its image ends where
+the raw data of its last section ends. The limit for all three is 24,064
+bytes, the size of a whole launcher image with its resources.
+"""
+import struct
+import sys
+from pathlib import Path
+
+LIMIT = 24064
+
+
+def image_end(data):
+    """File offset where the last section's raw data ends."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count = struct.unpack_from("<H", data, pe + 6)[0]
+    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
+    table = pe + 24 + optional_size
+    ends = []
+    for i in range(count):
+        raw_size, raw_pointer = struct.unpack_from("<II", data, table + 40 * i + 16)
+        ends.append(raw_pointer + raw_size)
+    return max(ends)
+
+
+def row(figure, size):
+    note = "%s, %.0f%% of the %s-byte limit" % (
+        "within" if size <= LIMIT else "OVER", 100.0 * size / LIMIT, format(LIMIT, ","))
+    print("%s\t%s bytes\t%s" % (figure, format(size, ","), note))
+    return size <= LIMIT
+
+
+def main():
+    dist = Path(sys.argv[1] if len(sys.argv) > 1 else "dist")
+    missing = [name for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe", "sample.exe")
+               if not (dist / name).is_file()]
+    if missing:
+        print("sizes: %s not in %s; run `make` first" % (", ".join(missing), dist), file=sys.stderr)
+        return 1
+    ok = row("i686 stub (tovemira-launcher.exe)", (dist / "tovemira-launcher.exe").stat().st_size)
+    ok &= row("x86_64 stub (tovemira-launcher-x64.exe)", (dist / "tovemira-launcher-x64.exe").stat().st_size)
+    sample = (dist / "sample.exe").read_bytes()
+    end = image_end(sample)
+    ok &= row("sample launcher image (sample.exe without JAR)", end)
+    print("sample launcher file (image + JAR)\t%s bytes\tJAR %s bytes" % (
+        format(len(sample), ","), format(len(sample) - end, ",")))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
