@@ -35,6 +35,8 @@ const char MSG_ITEM_APP_ARGS[] = "argumentos da aplica\xE7\xE3o";
 const char MSG_ITEM_ARGUMENT_LINE[] = "linha de argumentos do Java";
 const char MSG_ITEM_COMMAND_TAIL[] = "argumentos da linha de comando";
 
+const char JAVA_DOWNLOAD_PAGE[] = TOVEMIRA_JAVA_DOWNLOAD_URL;
+
 void ReportError(const char *text)
 {
     PlatformMessageBox(text, errorTitle);
@@ -51,5 +53,5 @@ void ReportTooLong(const char *item)
 
 void OpenJavaDownloadPage(void)
 {
-    PlatformShellOpen(TOVEMIRA_JAVA_DOWNLOAD_URL);
+    PlatformShellOpen(JAVA_DOWNLOAD_PAGE);
 }

@@ -41,8 +41,12 @@ void ReportError(const char *text);
 // Reports MSG_TOO_LONG naming `item`.
 void ReportTooLong(const char *item);
 
-// Opens the Java download web page (TOVEMIRA_JAVA_DOWNLOAD_URL) with the
-// shell's verb "open"; does not wait. Failures are ignored.
+// Address of the Java download web page, set by the build
+// (TOVEMIRA_JAVA_DOWNLOAD_URL).
+extern const char JAVA_DOWNLOAD_PAGE[];
+
+// Opens JAVA_DOWNLOAD_PAGE with the shell's verb "open"; does not wait.
+// Failures are ignored.
 void OpenJavaDownloadPage(void);
 
 #endif

@@ -399,4 +399,5 @@ void PlatformMessageBox(const char *text, const char *caption)
 void PlatformShellOpen(const char *address)
 {
     fake.shellOpens.push_back(address);
+    fake.boxesBeforeShellOpen.push_back(fake.messageBoxes.size());
 }

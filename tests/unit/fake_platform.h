@@ -92,6 +92,7 @@ struct FakePlatform {
     // user interface
     std::vector<FakeMessageBox> messageBoxes;
     std::vector<std::string> shellOpens;
+    std::vector<size_t> boxesBeforeShellOpen;   // message boxes shown before each open
 };
 
 extern FakePlatform fake;

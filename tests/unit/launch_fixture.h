@@ -38,6 +38,22 @@ inline int Launch(const char *tail = "")
     return LauncherMain(FakeImageHandle(), tail, 10);
 }
 
+// The text of the report for a value too long for its storage.
+inline std::string TooLongText(const char *item)
+{
+    return std::string(MSG_TOO_LONG) + item + ".";
+}
+
+// The launch ended in exactly one report of `text` under `caption`, and no
+// runtime was started.
+inline void ExpectOnlyReport(const std::string &text, const std::string &caption)
+{
+    ASSERT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.messageBoxes[0].text, text);
+    EXPECT_EQ(fake.messageBoxes[0].caption, caption);
+    EXPECT_TRUE(fake.spawns.empty());
+}
+
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override
