@@ -1,0 +1,147 @@
+// Wrapping from files: the output is written whole or not at all, inputs are
+// never overwritten, and every bad input is named with its problem.
+#include "file_io.h"
+#include "tool_fixtures.h"
+#include "wrap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tovemira;
+namespace fs = std::filesystem;
+
+const Bytes PREVIOUS = {'o', 'l', 'd'};
+
+struct Inputs {
+    Bytes stub = fixtures::Stub();
+    Bytes icon = fixtures::Icon();
+    Bytes bitmap = fixtures::Bitmap(8, 8);
+    Bytes jar = fixtures::Jar();
+};
+
+// Writes the inputs and an earlier out.exe into `dir`; returns the config.
+WrapConfig WriteInputs(const fixtures::ScratchDirectory &dir, const Inputs &in) {
+    WrapConfig config;
+    config.directory = dir.Path();
+    dir.Write("stub.exe", in.stub);
+    config.icon = dir.Write("app.ico", in.icon);
+    config.bitmap = dir.Write("splash.bmp", in.bitmap);
+    config.jar = dir.Write("app.jar", in.jar);
+    config.properties = {{2, "1.4.2"}, {4, "true"}, {6, "10"}};
+    dir.Write("out.exe", PREVIOUS);
+    return config;
+}
+
+TEST(WrapFiles, WritesImageThenTheJarUnchanged) {
+    fixtures::ScratchDirectory dir;
+    Inputs in;
+    WrapConfig config = WriteInputs(dir, in);
+    fs::path out = dir.Path() / "out.exe";
+    WrapResult result = WrapLauncher(config, dir.Path() / "stub.exe", out);
+
+    Bytes written = ReadWholeFile(out);
+    EXPECT_EQ(written.size(), result.imageSize + in.jar.size());
+    EXPECT_EQ(result.imageSize % 512, 0u);
+    EXPECT_TRUE(std::equal(in.jar.begin(), in.jar.end(), written.begin() + long(result.imageSize)));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"stub.exe", "app.ico", "splash.bmp", "app.jar", "out.exe"}));
+    EXPECT_NE(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+}
+
+TEST(WrapFiles, BadInputsAreNamedAndLeaveNothingBehind) {
+    Bytes truncatedStub = fixtures::Stub();
+    truncatedStub.resize(0x500);
+    Bytes truncatedBitmap = fixtures::Bitmap(8, 8);
+    truncatedBitmap.resize(80);
+    fixtures::StubOptions middleResources;
+    middleResources.sections = {".text", ".rsrc", ".data"};
+
+    struct Case {
+        const char *what;
+        Inputs in;
+        const char *file;      // the input the message names
+        const char *message;
+        const char *output = "out.exe";
+    } cases[] = {
+        {"stub is text", {Bytes{'h', 'i'}}, "stub.exe", "not a Windows executable"},
+        {"stub has no PE header", {Bytes(64, 'M')}, "stub.exe", "not a Windows executable"},
+        {"stub cut short", {truncatedStub}, "stub.exe", "truncated"},
+        {"stub with a middle resource section", {fixtures::Stub(middleResources)}, "stub.exe",
+         "the resource section (.rsrc) is not the image's last section"},
+        {"icon is a bitmap", {fixtures::Stub(), fixtures::Bitmap(4, 4)}, "app.ico", "not an icon"},
+        {"icon is empty", {fixtures::Stub(), Bytes{}}, "app.ico", "the icon file is empty"},
+        {"bitmap is an icon", {fixtures::Stub(), fixtures::Icon(), fixtures::Icon()}, "splash.bmp", "not a BMP file"},
+        {"bitmap cut short", {fixtures::Stub(), fixtures::Icon(), truncatedBitmap}, "splash.bmp", "truncated"},
+        {"jar is not a ZIP", {fixtures::Stub(), fixtures::Icon(), fixtures::Bitmap(8, 8), Bytes(100, 'j')}, "app.jar",
+         "not a sound ZIP archive"},
+        {"jar with offsets moved", {fixtures::Stub(), fixtures::Icon(), fixtures::Bitmap(8, 8), fixtures::JarWithShiftedOffsets(4096)},
+         "app.jar", "not relative to the archive's first byte"},
+        {"output is the jar", {}, "app.jar", "the output would overwrite the jar", "app.jar"},
+        {"output is the stub", {}, "stub.exe", "the output would overwrite the stub", "stub.exe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::ScratchDirectory dir;
+        WrapConfig config = WriteInputs(dir, c.in);
+        std::set<std::string> before = dir.Names();
+        Bytes outputBefore = ReadWholeFile(dir.Path() / c.output);
+        try {
+            WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / c.output);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error &e) {
+            std::string message = e.what();
+            EXPECT_EQ(message.rfind(PathText(dir.Path() / c.file) + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+        EXPECT_EQ(dir.Names(), before);
+        EXPECT_EQ(ReadWholeFile(dir.Path() / c.output), outputBefore);
+    }
+}
+
+TEST(WrapFiles, MissingInputIsNamed) {
+    fixtures::ScratchDirectory dir;
+    WrapConfig config = WriteInputs(dir, Inputs());
+    config.jar = dir.Path() / "missing.jar";
+    try {
+        WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "new.exe");
+        ADD_FAILURE() << "accepted";
+    } catch (const FileError &e) {
+        EXPECT_EQ(std::string(e.what()), PathText(dir.Path() / "missing.jar") + ": no such file");
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "new.exe"));
+}
+
+TEST(WrapFiles, UnwritableOutputLeavesNoTemporaryFile) {
+    fixtures::ScratchDirectory dir;
+    WrapConfig config = WriteInputs(dir, Inputs());
+    fs::create_directory(dir.Path() / "taken");
+    std::set<std::string> before = dir.Names();
+    EXPECT_THROW(WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "taken"), FileError);
+    EXPECT_THROW(WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "no-dir" / "out.exe"), FileError);
+    EXPECT_EQ(dir.Names(), before);
+}
+
+TEST(WrapFiles, SplashSettingsThatCannotWorkAreWarnedAbout) {
+    struct Case {
+        std::map<uint16_t, std::string> properties;
+        bool bitmap;
+        const char *warning;
+    } cases[] = {
+        {{{4, "true"}, {6, "5"}}, false, "splash.on is set but no splash.image is given"},
+        {{{4, "true"}}, true, "splash.on is set but no splash.timeout is given"},
+        {{{6, "5"}}, true, "splash.image is given but splash.on is not true"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.warning);
+        fixtures::ScratchDirectory dir;
+        WrapConfig config = WriteInputs(dir, Inputs());
+        config.properties = c.properties;
+        if (!c.bitmap) config.bitmap.reset();
+        WrapResult r = WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "out.exe");
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_EQ(r.warnings[0], c.warning);
+    }
+}
+
+}  // namespace
