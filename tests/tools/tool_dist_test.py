@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The built `tovemira` on the real stubs and sample of a distribution.
+
+    tool_dist_test.py TOVEMIRA DIST SOURCE
+
+DIST must hold tovemira-launcher.exe, tovemira-launcher-x64.exe, sample.exe
+and sample.jar (`make` writes them). The application JAR is built here from
+SOURCE/examples/sample with javac and jar; objdump, file and java must be on
+the PATH.
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+TOVEMIRA, DIST, SOURCE = (Path(a).resolve() for a in sys.argv[1:4])
+del sys.argv[1:4]
+
+EMPTY_AND_FULL = {
+    "runtime_dir": "jre",
+    "min_version": "",
+    "max_version": "1.9",
+    "splash.on": "true",
+    "splash.close_title": "Tovemira Sample",
+    "splash.timeout": "30",
+    "splash.timeout_fails": "true",
+    "working_dir": "",
+    "process_alias": "true",
+    "error_title": "Amostra – Olá",
+    "wait": "true",
+    "jvm_options": "-Xmx64m -Dsample.name=\"a b\"",
+    "app_args": "",
+}
+
+
+def run(*args, check=False):
+    return subprocess.run([str(a) for a in args], capture_output=True, text=True, check=check)
+
+
+def tovemira(*args):
+    return run(TOVEMIRA, *args)
+
+
+def inspect_json(path):
+    result = tovemira("inspect", "--json", path)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr)
+    return json.loads(result.stdout)
+
+
+def write_bitmap(path, width, height):
+    row = (width * 3 + 3) // 4 * 4
+    pixels = bytes(row * height)
+    dib = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0) + pixels
+    path.write_bytes(b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 54) + dib)
+
+
+def toml_text(value):
+    return json.dumps(value, ensure_ascii=False)
+
+
+class Dist(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe", "sample.exe", "sample.jar"):
+            if not (DIST / name).is_file():
+                raise AssertionError(f"{DIST / name} is missing: run make first")
+        cls.tmp = tempfile.TemporaryDirectory(prefix="tovemira-dist-")
+        cls.dir = Path(cls.tmp.name)
+        classes = cls.dir / "classes"
+        sources = sorted((SOURCE / "examples/sample/src").rglob("*.java"))
+        run("javac", "--release", "8", "-nowarn", "-d", classes, *sources, check=True)
+        cls.jar = cls.dir / "app.jar"
+        run("jar", "cfm", cls.jar, SOURCE / "examples/sample/MANIFEST.MF", "-C", classes, ".", check=True)
+        write_bitmap(cls.dir / "splash.bmp", 64, 48)
+
+        lines = ['jar = "app.jar"', f'icon = {toml_text(str(SOURCE / "resources/sample.ico"))}']
+        splash = ['[splash]', 'image = "splash.bmp"']
+        for key, value in EMPTY_AND_FULL.items():
+            target = splash if key.startswith("splash.") else lines
+            target.append(f"{key.split('.')[-1]} = {toml_text(value)}")
+        (cls.dir / "full.toml").write_text("\n".join(lines + splash) + "\n", encoding="utf-8")
+        cls.full = cls.dir / "full.exe"
+        result = tovemira("wrap", cls.dir / "full.toml", "--stub", DIST / "tovemira-launcher.exe", "-o", cls.full)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_inspect_gives_back_every_property_icon_and_bitmap(self):
+        report = inspect_json(self.full)
+        self.assertEqual(report["properties"], EMPTY_AND_FULL)
+        self.assertEqual(report["icons"], [{"id": 1, "width": 32, "height": 32, "bits": 8, "bytes": 2216}])
+        self.assertEqual(report["bitmap"], {"width": 64, "height": 48, "bits": 24})
+        self.assertEqual((report["architecture"], report["format"], report["subsystem"]), ("i386", "PE32", "Windows GUI"))
+        self.assertEqual(report["image_end"] % 512, 0)
+        self.assertEqual(report["archive"]["size"], self.jar.stat().st_size)
+        self.assertTrue(report["archive"]["sound"])
+        self.assertEqual(report["archive"]["main_class"], "org.tovemira.sample.Main")
+        self.assertEqual(self.full.read_bytes()[report["image_end"]:], self.jar.read_bytes())
+
+    def test_resource_tree_is_exactly_the_listed_one(self):
+        tree = [(r["type"], r["name"], r["language"]) for r in inspect_json(self.full)["resources"]]
+        expected = [("bitmap", "1", 1024), ("icon", "1", 1024)]
+        expected += [("RCDATA", str(i), 1024) for i in range(1, 14)]
+        expected += [("icon group", "1", 1024)]
+        self.assertEqual(tree, expected)
+
+    def test_check_passes_and_exits_zero(self):
+        result = tovemira("check", self.full)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("no problems", result.stdout)
+
+    def test_objdump_and_file_accept_the_launcher(self):
+        dump = run("i686-w64-mingw32-objdump", "-p", self.full)
+        self.assertEqual(dump.returncode, 0, dump.stderr)
+        self.assertIn("Resource Directory [.rsrc]", dump.stdout)
+        self.assertIn("Magic\t\t\t010b\t(PE32)", dump.stdout)
+        image = self.dir / "image-only.exe"
+        image.write_bytes(self.full.read_bytes()[: inspect_json(self.full)["image_end"]])
+        self.assertIn("PE32 executable (GUI) Intel 80386", run("file", "-b", image).stdout)
+        self.assertIn("Zip archive", run("file", "-b", self.full).stdout)
+
+    def test_a_real_jvm_runs_the_launcher_as_a_jar(self):
+        result = run("java", "-jar", self.full, "--selftest")
+        self.assertEqual((result.returncode, result.stdout.strip()), (0, "sample ok --selftest"), result.stderr)
+
+    def test_x64_stub_gives_a_pe32_plus_launcher(self):
+        out = self.dir / "full-x64.exe"
+        result = tovemira("wrap", self.dir / "full.toml", "--stub", DIST / "tovemira-launcher-x64.exe", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = inspect_json(out)
+        self.assertEqual((report["architecture"], report["format"]), ("x86-64", "PE32+"))
+        self.assertEqual(report["properties"], EMPTY_AND_FULL)
+        self.assertEqual(run("x86_64-w64-mingw32-objdump", "-p", out).returncode, 0)
+        self.assertEqual(run("java", "-jar", out, "--selftest").stdout.strip(), "sample ok --selftest")
+
+    def test_packager_and_resource_script_builds_of_the_sample_agree(self):
+        out = self.dir / "sample-wrapped.exe"
+        result = tovemira("wrap", SOURCE / "examples/sample/tovemira.toml", "--stub", DIST / "tovemira-launcher.exe",
+                          "--jar", DIST / "sample.jar", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        ours, theirs = inspect_json(out), inspect_json(DIST / "sample.exe")
+        del ours["file"], theirs["file"]
+        self.assertEqual(ours, theirs)
+        self.assertEqual(theirs["checksum"], "valid", "the linker's checksum and ours agree")
+        self.assertEqual(theirs["properties"], {"min_version": "1.4.2", "error_title": "Tovemira Sample"})
+
+    def test_bad_input_is_named_and_leaves_no_file(self):
+        bad_dir = self.dir / "bad"
+        bad_dir.mkdir()
+        (bad_dir / "not-a-stub.exe").write_text("hello")
+        (bad_dir / "unknown-key.toml").write_text(f'jar = {toml_text(str(self.jar))}\nbogus = 1\n')
+        (bad_dir / "good.toml").write_text(f'jar = {toml_text(str(self.jar))}\nmin_version = "1.4.2"\n')
+        cases = [
+            (["wrap", bad_dir / "unknown-key.toml", "--stub", DIST / "tovemira-launcher.exe"],
+             f"{bad_dir / 'unknown-key.toml'}: line 2: bogus: unknown key"),
+            (["wrap", bad_dir / "good.toml", "--stub", bad_dir / "not-a-stub.exe"],
+             f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable"),
+            (["wrap", bad_dir / "missing.toml"], f"{bad_dir / 'missing.toml'}: no such file"),
+            (["inspect", bad_dir / "not-a-stub.exe"], f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable"),
+        ]
+        before = sorted(os.listdir(bad_dir))
+        for args, message in cases:
+            with self.subTest(args=args[:2]):
+                result = tovemira(*args, "-o", bad_dir / "out.exe") if args[0] == "wrap" else tovemira(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("tovemira: error: " + message, result.stderr)
+                self.assertEqual(sorted(os.listdir(bad_dir)), before)
+
+    def test_check_lists_the_stubs_problems_and_fails(self):
+        result = tovemira("check", DIST / "tovemira-launcher.exe")
+        self.assertEqual(result.returncode, 1)
+        for problem in ("no resource section", "neither runtime_dir nor min_version", "no archive is appended"):
+            self.assertIn(problem, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
