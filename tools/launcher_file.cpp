@@ -117,8 +117,10 @@ long long LeadingInteger(const std::string &text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
+    // Past this a value only matters for being far too large; stop growing.
+    const long long ceiling = LLONG_MAX / 10 - 1;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min<long long>(value * 10 + (text[i] - '0'), LLONG_MAX / 10);
+        if (value <= ceiling) value = value * 10 + (text[i] - '0');
     return negative ? -value : value;
 }
 

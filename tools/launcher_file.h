@@ -66,7 +66,8 @@ struct Finding {
 std::vector<Finding> CheckLauncherFile(const LauncherFile &launcher);
 
 // atoi: leading white space, a sign, then digits up to the first other
-// character; 0 when there are no digits. Saturates instead of overflowing.
+// character; 0 when there are no digits. A value too large for the type
+// stops growing instead of overflowing.
 long long LeadingInteger(const std::string &text);
 
 }  // namespace tovemira

@@ -1,0 +1,170 @@
+// `tovemira check`: the findings for a launcher's settings, archive and
+// layout, and the text-to-integer rule it shares with the launcher.
+#include "launcher_file.h"
+#include "pe_image.h"
+#include "resource_tree.h"
+#include "tool_fixtures.h"
+#include "wrap.h"
+#include "zip_archive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tovemira;
+
+struct Expected {
+    bool warning;
+    const char *text;   // part of the finding's text
+};
+
+std::string Listing(const std::vector<Finding> &findings) {
+    std::string s;
+    for (const Finding &f : findings) s += (f.warning ? "  warning: " : "  problem: ") + f.text + "\n";
+    return s;
+}
+
+void ExpectFindings(const std::vector<Finding> &findings, const std::vector<Expected> &expected) {
+    EXPECT_EQ(findings.size(), expected.size()) << Listing(findings);
+    for (const Expected &e : expected) {
+        bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding &f) {
+            return f.warning == e.warning && f.text.find(e.text) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << (e.warning ? "warning: " : "problem: ") << e.text << "\nfound:\n" << Listing(findings);
+    }
+}
+
+Bytes Launcher(const std::map<uint16_t, std::string> &properties, bool bitmap, const Bytes &archive) {
+    LauncherContent content;
+    content.iconFile = fixtures::Icon();
+    if (bitmap) content.bitmapFile = fixtures::Bitmap(4, 4);
+    content.properties = properties;
+    Bytes file = BuildLauncherImage(fixtures::Stub(), content, nullptr);
+    file.insert(file.end(), archive.begin(), archive.end());
+    return file;
+}
+
+TEST(LauncherCheck, SettingsArchiveAndRuntimeChoice) {
+    const Bytes jar = fixtures::Jar();
+    const std::string longTitle(128, 't');
+    struct Case {
+        const char *what;
+        std::map<uint16_t, std::string> properties;
+        bool bitmap;
+        Bytes archive;
+        std::vector<Expected> findings;
+    } cases[] = {
+        {"the sample's settings", {{2, "1.4.2"}, {10, "Sample"}}, false, jar, {}},
+        {"a runtime beside the launcher is enough", {{1, "jre"}}, false, jar, {}},
+        {"an empty floor is present", {{2, ""}}, false, jar, {}},
+        {"no runtime at all", {{10, "Sample"}}, false, jar, {{false, "neither runtime_dir nor min_version"}}},
+        {"a working splash", {{2, "1.4"}, {4, "true"}, {6, "30s"}}, true, jar, {}},
+        {"splash without time-out or bitmap", {{2, "1.4"}, {4, "true"}}, false, jar,
+         {{false, "no splash.timeout is stored"}, {false, "no bitmap 1"}}},
+        {"time-out 0", {{2, "1.4"}, {4, "true"}, {6, "0"}}, true, jar, {{false, "\"0\" is read as 0, outside 1 to 900"}}},
+        {"time-out 901", {{2, "1.4"}, {4, "true"}, {6, "901"}}, true, jar, {{false, "read as 901, outside 1 to 900"}}},
+        {"time-out empty", {{2, "1.4"}, {4, "true"}, {6, ""}}, true, jar, {{false, "read as 0"}}},
+        {"time-out 900 with blanks", {{2, "1.4"}, {4, "true"}, {6, " 900"}}, true, jar, {}},
+        {"time-out unused", {{2, "1.4"}, {6, "x"}}, false, jar, {{true, "unused while the splash is off"}}},
+        {"flags that are not exactly true", {{2, "1.4"}, {9, "True"}, {11, "true "}}, false, jar,
+         {{true, "process_alias (9): the flag is \"True\""}, {true, "wait (11): the flag is \"true \""}}},
+        {"a splash flag that is not true leaves the splash off", {{2, "1.4"}, {4, "yes"}}, false, jar,
+         {{true, "splash.on (4): the flag is \"yes\", not \"true\"; it counts as unset"}}},
+        {"over capacity", {{2, "1.4"}, {10, longTitle}}, false, jar,
+         {{false, "error_title (10): 128 characters, the launcher holds at most 127"}}},
+        {"no archive", {{2, "1.4"}}, false, {}, {{false, "no archive is appended"}}},
+        {"not a ZIP", {{2, "1.4"}}, false, Bytes(300, 'z'), {{false, "not a ZIP archive"}}},
+        {"no manifest", {{2, "1.4"}}, false, fixtures::Jar(""), {{false, "archive: no manifest"}}},
+        {"no Main-Class", {{2, "1.4"}}, false, fixtures::Jar("Manifest-Version: 1.0\r\n\r\n"), {{false, "no Main-Class"}}},
+        {"offsets relative to the file", {{2, "1.4"}}, false, fixtures::JarWithShiftedOffsets(0x1000),
+         {{false, "not relative to the archive's first byte"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectFindings(CheckLauncherFile(ReadLauncherFile(Launcher(c.properties, c.bitmap, c.archive))), c.findings);
+    }
+}
+
+// Resources the packager never writes, built by hand: a value without its
+// NUL, bytes after the NUL, a property under another language, a stray type.
+TEST(LauncherCheck, StoredBytesAndStrayResources) {
+    fixtures::StubOptions options;
+    Bytes stub = fixtures::Stub(options);
+    PeImage pe = ReadPeImage(stub);
+    std::vector<ResourceEntry> entries = {
+        {RT_RCDATA_ID, 2, 1024, Bytes{'1', '.', '4'}},
+        {RT_RCDATA_ID, 10, 1024, Bytes{'A', 0, 'B', 0}},
+        {RT_RCDATA_ID, 12, 1033, Bytes{'-', 'X', 0}},
+        {16, 1, 1024, Bytes(8, 0)},
+    };
+    Bytes file = ImageWithResources(stub, pe, BuildResourceSection(entries, ResourceSectionRva(pe)), nullptr);
+    Bytes jar = fixtures::Jar();
+    file.insert(file.end(), jar.begin(), jar.end());
+
+    LauncherFile l = ReadLauncherFile(file);
+    EXPECT_EQ(l.properties.at(10).text, "A");
+    EXPECT_EQ(l.properties.count(12), 0u) << "the launcher looks only under language 1024";
+    ExpectFindings(CheckLauncherFile(l), {
+        {false, "min_version (2): the stored value has no terminating NUL byte"},
+        {true, "error_title (10): bytes after the first NUL are ignored"},
+        {true, "resource RCDATA 12 (language 1033) is not one the launcher uses"},
+        {true, "resource version 1 (language 1024) is not one the launcher uses"},
+    });
+}
+
+TEST(LauncherCheck, LayoutProblems) {
+    Bytes jar = fixtures::Jar();
+    fixtures::StubOptions middle;
+    middle.sections = {".text", ".rsrc", ".data"};
+    Bytes file = fixtures::Stub(middle);
+    file.insert(file.end(), jar.begin(), jar.end());
+    ExpectFindings(CheckLauncherFile(ReadLauncherFile(file)), {
+        {false, "the resource section is not the image's last section"},
+        {false, "neither runtime_dir nor min_version"},
+        {true, "resource RCDATA 99 (language 1033)"},
+    });
+
+    Bytes stub = fixtures::Stub();
+    stub.insert(stub.end(), jar.begin(), jar.end());
+    ExpectFindings(CheckLauncherFile(ReadLauncherFile(stub)), {
+        {false, "the image has no resource section"},
+        {false, "neither runtime_dir nor min_version"},
+    });
+
+    Bytes changed = Launcher({{2, "1.4"}}, false, jar);
+    changed[0x300] ^= 1;  // a byte of the first section, after the checksum was set
+    ExpectFindings(CheckLauncherFile(ReadLauncherFile(changed)), {{true, "the header checksum does not match"}});
+}
+
+TEST(LauncherCheck, LeadingIntegerFollowsTheCRule) {
+    struct Case {
+        const char *text;
+        long long value;
+    } cases[] = {
+        {"30", 30}, {"30s", 30}, {"  7", 7}, {"\t+5", 5}, {"-3", -3}, {"", 0}, {"s30", 0}, {"+", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(LeadingInteger(c.text), c.value) << c.text;
+    EXPECT_GT(LeadingInteger("99999999999999999999999"), 900);
+    EXPECT_LT(LeadingInteger("-99999999999999999999999"), 1);
+}
+
+TEST(LauncherCheck, ManifestMainClass) {
+    struct Case {
+        const char *manifest;
+        const char *mainClass;   // nullptr: none
+    } cases[] = {
+        {"Manifest-Version: 1.0\r\nMain-Class: a.B\r\n\r\n", "a.B"},
+        {"main-class:   a.B\n", "a.B"},
+        {"Main-Class: org.example.very.long.packa\r\n ge.Main\r\n", "org.example.very.long.package.Main"},
+        {"Manifest-Version: 1.0\r\n\r\nName: x\r\nMain-Class: a.B\r\n", nullptr},
+        {"Main-Class:\r\n", nullptr},
+        {"Main-Classes: a.B\r\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::optional<std::string> found = ManifestMainClass(c.manifest);
+        if (c.mainClass) EXPECT_EQ(found.value_or("<none>"), c.mainClass) << c.manifest;
+        else EXPECT_FALSE(found) << c.manifest;
+    }
+}
+
+}  // namespace
