@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Checks the built launcher executables for the facts their users rely on.
 
-    check_exes.py stub    DIST   the i686 stub: PE32, GUI, i386, plain imports,
-                                 no resources, nothing appended
-    check_exes.py x64     DIST   the x86_64 twin: PE32+, GUI, plain imports
-    check_exes.py sample  DIST   the sample launcher: resources, .rsrc last,
-                                 the image ends there and the JAR follows unchanged
+    check_exes.py stub DIST          the i686 stub: PE32, GUI, i386, plain imports,
+                                     no resources, nothing appended, room for
+                                     one more section header
+    check_exes.py x64 DIST           the x86_64 twin: PE32+, GUI, plain imports
+    check_exes.py launcher EXE JAR STUB
+                                     a launcher file with the sample's settings:
+                                     resources, .rsrc last, the image ends there
+                                     and JAR follows unchanged; every other
+                                     section is the stub's, byte for byte
 
 Exits 0 when every check passes; prints each failed check and exits 1.
 """
@@ -53,6 +57,7 @@ class Pe:
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(count)]
         self.sections = []
         table = opt + opt_size
+        self.section_table_end = table + 40 * nsections
         for i in range(nsections):
             raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
             name = raw[0].rstrip(b"\0").decode("ascii", "replace")
@@ -133,6 +138,10 @@ def check_common(pe, label, machine):
     check(pe.file_alignment == FILE_ALIGNMENT, "%s: file alignment %d" % (label, pe.file_alignment))
 
 
+def section_bytes(pe, section):
+    return pe.data[section["rawptr"]:section["rawptr"] + section["rawsize"]]
+
+
 def check_plain_stub(path, machine, description):
     data = path.read_bytes()
     pe = Pe(data)
@@ -144,10 +153,12 @@ def check_plain_stub(path, machine, description):
     rsrc = [s for s in pe.sections if s["name"] == ".rsrc"]
     check(not rsrc or pe.last_section()["name"] == ".rsrc", "%s: .rsrc is not the last section" % label)
     check(pe.image_end() == len(data), "%s: %d bytes after the image" % (label, len(data) - pe.image_end()))
+    # A packager adds the resource section with one more header in place.
+    first_raw = min(s["rawptr"] for s in pe.sections if s["rawsize"])
+    check(pe.section_table_end + 40 <= first_raw, "%s: no room for one more section header" % label)
 
 
-def check_sample(dist):
-    path, jar_path = dist / "sample.exe", dist / "sample.jar"
+def check_launcher(path, jar_path, stub_path):
     data, jar = path.read_bytes(), jar_path.read_bytes()
     pe = Pe(data)
     label = path.name
@@ -157,8 +168,8 @@ def check_sample(dist):
     end = pe.image_end()
     check(pe.last_section()["name"] == ".rsrc", "%s: last section is %s" % (label, pe.last_section()["name"]))
     check(end % FILE_ALIGNMENT == 0, "%s: image ends at %d, not file-aligned" % (label, end))
-    check(data[end:] == jar, "%s: the bytes after the image are not sample.jar" % label)
-    check(jar[:4] == b"PK\3\4", "%s: sample.jar is not a ZIP archive" % label)
+    check(data[end:] == jar, "%s: the bytes after the image are not %s" % (label, jar_path.name))
+    check(jar[:4] == b"PK\3\4", "%s: %s is not a ZIP archive" % (label, jar_path.name))
 
     resources = pe.resources()
     types = {r[0] for r in resources}
@@ -185,18 +196,32 @@ def check_sample(dist):
         _, w, h, _, bpp = struct.unpack_from("<IiiHH", icon, 0)
         check((w, h, bpp) == (32, 64, 8), "%s: icon bitmap %dx%d, %d bits" % (label, w, h, bpp))
 
+    # The launcher runs the stub's code: its sections are the stub's, at the
+    # same addresses, with the same bytes; only .rsrc is added.
+    stub = Pe(stub_path.read_bytes())
+    added = [s["name"] for s in pe.sections if s["name"] not in {t["name"] for t in stub.sections}]
+    check(added == [".rsrc"], "%s: sections added to the stub's: %s" % (label, added))
+    check(pe.entry == stub.entry, "%s: entry point differs from the stub's" % label)
+    for ours in stub.sections:
+        theirs = next((s for s in pe.sections if s["name"] == ours["name"]), None)
+        check(theirs is not None and theirs["va"] == ours["va"] and theirs["vsize"] == ours["vsize"]
+              and section_bytes(pe, theirs) == section_bytes(stub, ours),
+              "%s: section %s is not the stub's" % (label, ours["name"]))
+
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("stub", "x64", "sample"):
+    args = sys.argv[1:]
+    if args[:1] in (["stub"], ["x64"]) and len(args) == 2:
+        dist = Path(args[1])
+        if args[0] == "stub":
+            check_plain_stub(dist / "tovemira-launcher.exe", MACHINE_I386, "PE32 executable (GUI) Intel 80386")
+        else:
+            check_plain_stub(dist / "tovemira-launcher-x64.exe", MACHINE_AMD64, "PE32+ executable (GUI) x86-64")
+    elif args[:1] == ["launcher"] and len(args) == 4:
+        check_launcher(Path(args[1]), Path(args[2]), Path(args[3]))
+    else:
         print(__doc__)
         return 2
-    kind, dist = sys.argv[1], Path(sys.argv[2])
-    if kind == "stub":
-        check_plain_stub(dist / "tovemira-launcher.exe", MACHINE_I386, "PE32 executable (GUI) Intel 80386")
-    elif kind == "x64":
-        check_plain_stub(dist / "tovemira-launcher-x64.exe", MACHINE_AMD64, "PE32+ executable (GUI) x86-64")
-    else:
-        check_sample(dist)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0
