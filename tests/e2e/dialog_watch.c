@@ -1,0 +1,144 @@
+/* Dialog watcher for the end-to-end tests.
+ *
+ *     dialog_watch.exe LOG STOPFILE DELAY_MS
+ *
+ * Polls the top-level windows every 50 ms. Each visible window of the dialog
+ * class "#32770" is recorded and then closed with OK: DELAY_MS after it was
+ * first seen (so that anything its owner wrongly does while the box is still
+ * open happens before the press), its caption and the text of its control
+ * 0xFFFF are read byte for byte in the ANSI code page and WM_COMMAND IDOK is
+ * posted to it. One line a dialog is appended to LOG:
+ *     dialog pid=<owner process> seen=<unix time> pressed=<unix time> caption=<hex> text=<hex>
+ * Ends when STOPFILE exists.
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#define MAX_PENDING 64
+
+struct Pending {
+    HWND window;
+    double seen;
+    int pressed;
+};
+
+static struct Pending pending[MAX_PENDING];
+static const char *logPath;
+
+static double UnixNow(void)
+{
+    FILETIME ft;
+    ULARGE_INTEGER t;
+    GetSystemTimeAsFileTime(&ft);
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
+}
+
+static void Hex(const char *s, char *out, size_t size)
+{
+    size_t o = 0;
+    for (; *s && o + 3 < size; s++, o += 2)
+        sprintf(out + o, "%02x", (unsigned char)*s);
+    out[o] = 0;
+}
+
+/* Asks a window of another process for its text with WM_GETTEXT, which the
+ * system marshals across processes (GetWindowTextA would not ask a control
+ * of another process). */
+static void WindowText(HWND w, char *buf, size_t size)
+{
+    DWORD_PTR got = 0;
+    buf[0] = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, (WPARAM)size, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, &got))
+        buf[0] = 0;
+    buf[size - 1] = 0;
+}
+
+static HWND MessageTextControl(HWND dialog)
+{
+    HWND c = GetDlgItem(dialog, 0xFFFF);
+    if (c)
+        return c;
+    for (c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongPtrA(c, GWLP_ID) & 0xFFFF) == 0xFFFF)
+            return c;
+    }
+    return NULL;
+}
+
+static void RecordAndPress(struct Pending *p)
+{
+    char caption[2048], text[4096];
+    char hexCaption[4096 + 1], hexText[8192 + 1];
+    DWORD pid = 0;
+    GetWindowThreadProcessId(p->window, &pid);
+    WindowText(p->window, caption, sizeof caption);
+    HWND t = MessageTextControl(p->window);
+    if (t)
+        WindowText(t, text, sizeof text);
+    else
+        strcpy(text, "");
+    Hex(caption, hexCaption, sizeof hexCaption);
+    Hex(text, hexText, sizeof hexText);
+    double pressed = UnixNow();
+    PostMessageA(p->window, WM_COMMAND, IDOK, 0);
+    FILE *f = fopen(logPath, "ab");
+    if (f) {
+        fprintf(f, "dialog pid=%lu seen=%.3f pressed=%.3f caption=%s text=%s%s\n", (unsigned long)pid,
+                p->seen, pressed, hexCaption, hexText, t ? "" : " notext=1");
+        fclose(f);
+    }
+    p->pressed = 1;
+}
+
+static BOOL CALLBACK Visit(HWND w, LPARAM unused)
+{
+    (void)unused;
+    char cls[64];
+    if (!IsWindowVisible(w) || !GetClassNameA(w, cls, sizeof cls) || strcmp(cls, "#32770") != 0)
+        return TRUE;
+    int freeSlot = -1;
+    for (int i = 0; i < MAX_PENDING; i++) {
+        if (pending[i].window == w)
+            return TRUE;
+        if (!pending[i].window && freeSlot < 0)
+            freeSlot = i;
+    }
+    if (freeSlot >= 0) {
+        pending[freeSlot].window = w;
+        pending[freeSlot].seen = UnixNow();
+        pending[freeSlot].pressed = 0;
+    }
+    return TRUE;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 4) {
+        fprintf(stderr, "usage: dialog_watch LOG STOPFILE DELAY_MS\n");
+        return 2;
+    }
+    logPath = argv[1];
+    const char *stopFile = argv[2];
+    double delay = atoi(argv[3]) / 1000.0;
+    for (;;) {
+        if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES)
+            return 0;
+        EnumWindows(Visit, 0);
+        double now = UnixNow();
+        for (int i = 0; i < MAX_PENDING; i++) {
+            struct Pending *p = &pending[i];
+            if (!p->window)
+                continue;
+            if (!IsWindow(p->window)) {
+                p->window = NULL;
+            } else if (!p->pressed && now - p->seen >= delay) {
+                RecordAndPress(p);
+            }
+        }
+        Sleep(50);
+    }
+}

@@ -1,0 +1,146 @@
+/* Stand-in for a Java runtime's javaw.exe in the end-to-end tests.
+ *
+ * Records how it was started, then does what its control file asks.
+ *
+ * The scenario directory comes from the environment variable
+ * TOVEMIRA_E2E_DIR (the runner sets it; the launcher and this program
+ * inherit it), falling back to C:\e2e. On start it writes
+ * <dir>\java-<pid>.rec with the lines
+ *     path=<GetModuleFileNameA>
+ *     cmdline=<GetCommandLineA, byte for byte>
+ *     cwd=<GetCurrentDirectoryA>
+ *     start=<unix time>
+ * and then runs <dir>\java.ctl, one action a line:
+ *     sleep MS          wait, pumping window messages
+ *     window TITLE      open a visible top-level window with that title
+ *     stamp NAME        append "stamp NAME=<unix time>" to the record
+ *     exit CODE         append "end=<unix time>" and exit with CODE
+ * A missing control file or its end means "exit 0".
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char recordPath[MAX_PATH + 64];
+
+static double UnixNow(void)
+{
+    FILETIME ft;
+    ULARGE_INTEGER t;
+    GetSystemTimeAsFileTime(&ft);
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
+}
+
+static void AppendRecord(const char *key, const char *value)
+{
+    FILE *f = fopen(recordPath, "ab");
+    if (!f)
+        return;
+    fprintf(f, "%s=%s\n", key, value);
+    fclose(f);
+}
+
+static void AppendTime(const char *key)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.3f", UnixNow());
+    AppendRecord(key, buf);
+}
+
+static LRESULT CALLBACK AppWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+/* Waits ms milliseconds while dispatching this thread's messages, so that an
+ * open window stays alive and answers title queries. */
+static void PumpSleep(DWORD ms)
+{
+    DWORD end = GetTickCount() + ms;
+    for (;;) {
+        DWORD now = GetTickCount();
+        if ((LONG)(end - now) <= 0)
+            break;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, end - now, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+}
+
+static void OpenAppWindow(const char *title)
+{
+    static int registered;
+    if (!registered) {
+        WNDCLASSA wc;
+        memset(&wc, 0, sizeof wc);
+        wc.lpfnWndProc = AppWindowProc;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+        wc.lpszClassName = "TovemiraE2EApp";
+        RegisterClassA(&wc);
+        registered = 1;
+    }
+    /* Small and in the top-left corner: it must not cover the centre of the
+     * screen, where the splash shows. */
+    HWND w = CreateWindowExA(0, "TovemiraE2EApp", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             0, 0, 160, 90, NULL, NULL, GetModuleHandleA(NULL), NULL);
+    UpdateWindow(w);
+    AppendTime("window");
+}
+
+static void Trim(char *s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+        s[--n] = 0;
+}
+
+int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
+{
+    (void)inst; (void)prev; (void)cmd; (void)show;
+    char dir[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("TOVEMIRA_E2E_DIR", dir, sizeof dir);
+    if (n == 0 || n >= sizeof dir)
+        strcpy(dir, "C:\\e2e");
+    snprintf(recordPath, sizeof recordPath, "%s\\java-%lu.rec", dir, (unsigned long)GetCurrentProcessId());
+
+    char path[MAX_PATH + 1] = {0};
+    GetModuleFileNameA(NULL, path, MAX_PATH);
+    char cwd[MAX_PATH + 1] = {0};
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    AppendRecord("path", path);
+    AppendRecord("cmdline", GetCommandLineA());
+    AppendRecord("cwd", cwd);
+    AppendTime("start");
+
+    char ctl[MAX_PATH + 16];
+    snprintf(ctl, sizeof ctl, "%s\\java.ctl", dir);
+    FILE *f = fopen(ctl, "rb");
+    char line[1024];
+    while (f && fgets(line, sizeof line, f)) {
+        Trim(line);
+        if (strncmp(line, "sleep ", 6) == 0) {
+            PumpSleep((DWORD)atoi(line + 6));
+        } else if (strncmp(line, "window ", 7) == 0) {
+            OpenAppWindow(line + 7);
+        } else if (strncmp(line, "stamp ", 6) == 0) {
+            char key[128];
+            snprintf(key, sizeof key, "stamp %s", line + 6);
+            AppendTime(key);
+        } else if (strncmp(line, "exit ", 5) == 0) {
+            fclose(f);
+            AppendTime("end");
+            ExitProcess((UINT)strtoul(line + 5, NULL, 10));
+        }
+    }
+    if (f)
+        fclose(f);
+    AppendTime("end");
+    return 0;
+}

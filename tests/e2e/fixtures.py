@@ -1,0 +1,155 @@
+"""Files the end-to-end scenarios are made of: the application archive, the
+splash bitmap, the packager's config and its run, and the one change the
+packager rightly refuses to make (a property value longer than the launcher
+holds), done here on a finished launcher.
+"""
+
+import io
+import os
+import struct
+import subprocess
+import zipfile
+
+
+def write_jar(path):
+    """A small Java archive with a manifest naming a main class. The
+    stand-in runtime never opens it; the packager checks that it is sound."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: e2e.Main\r\n\r\n")
+        z.writestr("e2e/Main.class", b"\xca\xfe\xba\xbe" + bytes(60))
+    with open(path, "wb") as f:
+        f.write(buf.getvalue())
+
+
+def write_bitmap(path, width, height, rgb):
+    """A 24-bit bottom-up BMP file of one colour."""
+    row = bytes((rgb[2], rgb[1], rgb[0])) * width
+    row += bytes((4 - len(row) % 4) % 4)
+    pixels = row * height
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def toml_value(v):
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, int):
+        return str(v)
+    out = ['"']
+    for ch in v:
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif ord(ch) < 0x20 or ord(ch) == 0x7F:
+            out.append("\\u%04x" % ord(ch))
+        else:
+            out.append(ch)
+    out.append('"')
+    return "".join(out)
+
+
+def write_config(path, jar, props, splash_image=None):
+    """The packager's config: `props` maps config keys (runtime_dir,
+    splash.timeout, ...) to values; keys under splash. go to [splash]."""
+    top = {"jar": jar}
+    splash = {}
+    if splash_image:
+        splash["image"] = splash_image
+    for k, v in props.items():
+        if k.startswith("splash."):
+            splash[k[len("splash."):]] = v
+        else:
+            top[k] = v
+    lines = ["%s = %s" % (k, toml_value(v)) for k, v in top.items()]
+    if splash:
+        lines.append("[splash]")
+        lines += ["%s = %s" % (k, toml_value(v)) for k, v in splash.items()]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def wrap(tovemira, config, stub, output):
+    r = subprocess.run([tovemira, "wrap", config, "--stub", stub, "-o", output],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        raise RuntimeError("tovemira wrap %s failed:\n%s" % (config, r.stdout.decode(errors="replace")))
+
+
+# ------------------------------------------------------------------ PE patch
+
+RT_RCDATA = 10
+
+
+class _Pe:
+    def __init__(self, data):
+        self.data = data
+        e_lfanew = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[e_lfanew:e_lfanew + 4] != b"PE\0\0":
+            raise ValueError("not a PE image")
+        coff = e_lfanew + 4
+        self.nsections, = struct.unpack_from("<H", data, coff + 2)
+        opt_size, = struct.unpack_from("<H", data, coff + 16)
+        self.opt = coff + 20
+        magic, = struct.unpack_from("<H", data, self.opt)
+        dirs = self.opt + (96 if magic == 0x10B else 112)
+        self.resource_dir = dirs + 2 * 8
+        self.section_alignment, self.file_alignment = struct.unpack_from("<II", data, self.opt + 32)
+        self.sections = self.opt + opt_size
+
+    def section(self, i):
+        off = self.sections + 40 * i
+        vsize, va, rawsize, rawptr = struct.unpack_from("<IIII", self.data, off + 8)
+        return off, vsize, va, rawsize, rawptr
+
+
+def _align(n, a):
+    return (n + a - 1) // a * a
+
+
+def _dir_entry(data, base, offset, ident):
+    """The entry for integer id `ident` in the resource directory at
+    base+offset: (is_directory, offset of what it points to)."""
+    named, ids = struct.unpack_from("<HH", data, base + offset + 12)
+    for k in range(named + ids):
+        name, target = struct.unpack_from("<II", data, base + offset + 16 + 8 * k)
+        if not name & 0x80000000 and name == ident:
+            return bool(target & 0x80000000), target & 0x7FFFFFFF
+    raise KeyError(ident)
+
+
+def store_property(path, prop_id, text, language=1024):
+    """Replaces the stored text of RCDATA resource `prop_id` in the finished
+    launcher at `path` with `text` (bytes) and its NUL, whatever its length.
+    The property must already be stored. The new data goes into room added
+    at the end of the resource section, which is the image's last section;
+    the archive behind the image moves along unchanged."""
+    data = bytearray(open(path, "rb").read())
+    pe = _Pe(data)
+    off, vsize, va, rawsize, rawptr = pe.section(pe.nsections - 1)
+    rsrc_rva, = struct.unpack_from("<I", data, pe.resource_dir)
+    if rsrc_rva != va:
+        raise ValueError("the resource section is not the last section")
+    is_dir, t = _dir_entry(data, rawptr, 0, RT_RCDATA)
+    is_dir, t = _dir_entry(data, rawptr, t, prop_id)
+    is_dir, entry = _dir_entry(data, rawptr, t, language)
+    assert is_dir is False
+    value = bytes(text) + b"\0"
+    used = max(vsize, rawsize)
+    new_rva_off = _align(used, 8)
+    new_raw = _align(new_rva_off + len(value), pe.file_alignment)
+    image_end = rawptr + rawsize
+    grown = bytearray(new_raw - rawsize)
+    grown[new_rva_off - rawsize:new_rva_off - rawsize + len(value)] = value
+    struct.pack_into("<II", data, rawptr + entry, va + new_rva_off, len(value))
+    struct.pack_into("<I", data, off + 8, new_rva_off + len(value))        # VirtualSize
+    struct.pack_into("<I", data, off + 16, new_raw)                          # SizeOfRawData
+    struct.pack_into("<I", data, pe.resource_dir + 4, new_rva_off + len(value))
+    struct.pack_into("<I", data, pe.opt + 56, _align(va + new_rva_off + len(value), pe.section_alignment))
+    struct.pack_into("<I", data, pe.opt + 64, 0)                             # CheckSum: not kept
+    out = data[:image_end] + grown + data[image_end:]
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(out)
+    os.replace(tmp, path)

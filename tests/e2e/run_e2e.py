@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""End-to-end run: the real x86_64 launcher, finished with `tovemira wrap`,
+under 64-bit Wine on a private Xvfb display, against the scenarios of
+scenarios.py.
+
+    run_e2e.py --work DIR --windows-build X64_BUILD --dist DIST [--only NAME ...]
+
+Prints one line a scenario and every failed expectation; exits 1 when any
+scenario failed.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import fixtures  # noqa: E402
+import scenarios  # noqa: E402
+from scenarios import JAVAW, NOT_EXE, NO_BIN  # noqa: E402
+from wine_session import WineSession, CODEPAGE  # noqa: E402
+
+SPLASH_SIZE = (200, 120)
+SPLASH_RGB = (255, 0, 255)
+LAUNCH_TIMEOUT = 60
+# Top directories the rows lay out; each row starts without them.
+ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"]
+
+
+class Failed(Exception):
+    pass
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.abspath(args.work)
+        self.helpers = os.path.join(args.windows_build, "tests", "e2e")
+        self.tovemira = self._find(["tovemira"], [args.dist, os.path.join(args.host_build or "", "tools")])
+        self.stub = self._find([args.stub_name], [args.dist, args.windows_build])
+        self.download_url = args.download_url
+        self.files = os.path.join(self.work, "files")
+
+    @staticmethod
+    def _find(names, dirs):
+        for d in dirs:
+            for n in names:
+                p = os.path.join(d, n)
+                if d and os.path.isfile(p):
+                    return p
+        raise SystemExit("run_e2e: %s not found in %s" % (" or ".join(names), ", ".join(d for d in dirs if d)))
+
+    # ------------------------------------------------------------ set-up
+
+    def prepare_files(self):
+        os.makedirs(self.files, exist_ok=True)
+        self.jar = os.path.join(self.files, "app.jar")
+        fixtures.write_jar(self.jar)
+        self.bitmap = os.path.join(self.files, "splash.bmp")
+        fixtures.write_bitmap(self.bitmap, SPLASH_SIZE[0], SPLASH_SIZE[1], SPLASH_RGB)
+
+    def install_runtimes(self, s, reg_views):
+        for home, kind in scenarios.INSTALLED_HOMES.items():
+            self.lay_out_home(s, home, kind)
+        lines = ["REGEDIT4", ""]
+        keys = {"jre": r"SOFTWARE\JavaSoft\Java Runtime Environment",
+                "jdk": r"SOFTWARE\JavaSoft\Java Development Kit"}
+        for key, version, home in scenarios.REGISTRY:
+            lines.append(r"[HKEY_LOCAL_MACHINE\%s\%s]" % (keys[key], version))
+            lines.append('"JavaHome"="%s"' % home.replace("\\", "\\\\"))
+            lines.append("")
+        for view in reg_views:
+            s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
+
+    def lay_out_home(self, s, home, kind):
+        bin_dir = s.win_to_unix(home + r"\bin")
+        if kind == NO_BIN:
+            os.makedirs(s.win_to_unix(home), exist_ok=True)
+            return
+        os.makedirs(bin_dir, exist_ok=True)
+        javaw = os.path.join(bin_dir, "javaw.exe")
+        if kind == JAVAW:
+            shutil.copy(os.path.join(self.helpers, "fake_javaw.exe"), javaw)
+        elif kind == NOT_EXE:
+            with open(javaw, "w") as f:
+                f.write("not a program\n")
+
+    def build_launcher(self, s, row):
+        cfg_dir = os.path.join(self.files, row.name)
+        os.makedirs(cfg_dir, exist_ok=True)
+        config = os.path.join(cfg_dir, "tovemira.toml")
+        fixtures.write_config(config, self.jar, row.props, self.bitmap if row.splash_image else None)
+        target = s.win_to_unix(row.launcher)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        fixtures.wrap(self.tovemira, config, self.stub, target)
+        if row.overlong:
+            fixtures.store_property(target, *row.overlong)
+
+    def lay_out(self, s, row):
+        for d in ROW_DIRS:
+            shutil.rmtree(s.win_to_unix(d), ignore_errors=True)
+        for home, kind in row.homes.items():
+            self.lay_out_home(s, home, kind)
+        for path, content in row.files.items():
+            p = s.win_to_unix(path)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "wb") as f:
+                f.write(content)
+        self.build_launcher(s, row)
+
+    # ------------------------------------------------------------ one row
+
+    def run_row(self, s, row):
+        self.lay_out(s, row)
+        pages_before = len(s.pages())
+        job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
+                          timeout_ms=LAUNCH_TIMEOUT * 1000)
+        during = getattr(self, "during_" + row.check, None) if row.check else None
+        seen = during(s, row, job) if during else None
+        result = job.wait(timeout=LAUNCH_TIMEOUT + 30)
+        records = self.wait_for_runtimes(job, row)
+        problems = []
+        expect = problems.append
+
+        if not result["created"]:
+            raise Failed("the launcher did not start (error %d)" % result["error"])
+        if result["timedout"]:
+            expect("the launcher did not end within %ds" % LAUNCH_TIMEOUT)
+        if result["exit"] != row.exit:
+            expect("exit code %d, expected %d" % (result["exit"], row.exit))
+
+        dialogs = [d for d in s.dialogs() if d["pid"] == result["pid"]]
+        got = [(d["caption"], d["text"]) for d in dialogs]
+        if got != row.dialogs:
+            expect("messages %s, expected %s" % (show_dialogs(got), show_dialogs(row.dialogs)))
+
+        pages = self.wait_for_pages(s, pages_before, row.pages)
+        if len(pages) != row.pages or any(url != self.download_url for _, url in pages):
+            expect("download page opened %s, expected %d time(s) %s" % (pages, row.pages, self.download_url))
+        elif pages and dialogs and pages[0][0] < dialogs[-1]["pressed"]:
+            expect("the download page opened before its message was closed")
+
+        if row.runtime is None:
+            if records:
+                expect("the runtime was started: %s" % records[0].get("cmdline"))
+        else:
+            if not records:
+                expect("the runtime was not started")
+            else:
+                check_record(records[0], row.runtime, expect)
+                if len(records) > 1 and row.check != "alias_second_launch":
+                    expect("the runtime was started %d times" % len(records))
+
+        if row.check:
+            getattr(self, "check_" + row.check)(s, row, job, result, records, seen, expect)
+        return problems
+
+    def wait_for_runtimes(self, job, row, timeout=15):
+        """Records of every stand-in the launch started, once each has ended
+        (so that none lingers into the next row). A row that expects no
+        runtime still gives a wrongly started one a moment to show."""
+        expected = 0 if row.runtime is None else 1
+        deadline = time.time() + (timeout if expected else 0.7)
+        while True:
+            records = job.runtime_records()
+            if len(records) >= expected and all("end" in r for r in records) and expected:
+                return records
+            if time.time() > deadline:
+                return records
+            time.sleep(0.2)
+
+    def wait_for_pages(self, s, before, expected, timeout=10):
+        # The shell hands the address to the browser without waiting.
+        deadline = time.time() + (timeout if expected else 1.0)
+        while True:
+            pages = s.pages()[before:]
+            if len(pages) > expected or time.time() > deadline:
+                return pages
+            if expected and len(pages) == expected:
+                return pages
+            time.sleep(0.2)
+
+    # ------------------------------------------------------------ further checks
+
+    def check_ends_with_app(self, s, row, job, result, records, seen, expect):
+        if records and "end" in records[0]:
+            lag = result["end"] - records[0]["end"]
+            if not 0 <= lag <= 2.5:
+                expect("the launcher ended %.1fs after the application, expected within 2s" % lag)
+
+    def check_app_runs_on(self, s, row, job, result, records, seen, expect):
+        if records and records[0].get("end", 0) <= result["end"]:
+            expect("the application did not run on after the launcher had ended")
+
+    def check_no_alias_dir(self, s, row, job, result, records, seen, expect):
+        if os.path.exists(s.win_to_unix(scenarios.JRE + r"\tovemira-tmp")):
+            expect("an alias directory was made although the flag is not exactly true")
+
+    def check_alias_clean_up(self, s, row, job, result, records, seen, expect):
+        alias_dir = s.win_to_unix(scenarios.JRE + r"\tovemira-tmp")
+        names = sorted(os.listdir(alias_dir))
+        if names != ["notes.txt", "tool.exe"]:
+            expect("alias directory holds %s, expected notes.txt and tool.exe" % names)
+        javaw = s.win_to_unix(scenarios.JRE + r"\bin\javaw.exe")
+        copy = os.path.join(alias_dir, "tool.exe")
+        if os.path.exists(copy) and open(copy, "rb").read() != open(javaw, "rb").read():
+            expect("the alias file is not a copy of javaw.exe")
+
+    def during_alias_second_launch(self, s, row, job):
+        """Starts the same launcher again while the first application still
+        runs from the alias file."""
+        deadline = time.time() + 20
+        while not job.runtime_records() and time.time() < deadline:
+            time.sleep(0.2)
+        second = s.start_job(row.name + "-again", row.command_line(), control=row.java, cwd=row.cwd)
+        return second
+
+    def check_alias_second_launch(self, s, row, job, result, records, second, expect):
+        r2 = second.wait(timeout=LAUNCH_TIMEOUT)
+        again = self.wait_for_runtimes(second, row)
+        if r2["exit"] != 0 or not again:
+            expect("second launch: exit %d, %d runtime(s) started" % (r2["exit"], len(again)))
+            return
+        check_record(again[0], row.runtime, lambda m: expect("second launch: " + m))
+        if records and not again[0]["start"] < records[0].get("end", 0):
+            expect("the second application did not start while the first still ran")
+
+    def during_splash_closed_by_window(self, s, row, job):
+        """A screenshot while the splash shows: the stand-in has started but
+        not yet opened its window."""
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            recs = job.runtime_records()
+            if recs and "start" in recs[0]:
+                break
+            time.sleep(0.1)
+        time.sleep(0.5)
+        return s.screenshot()
+
+    def check_splash_closed_by_window(self, s, row, job, result, records, shot, expect):
+        w, h = SPLASH_SIZE
+        x0 = (shot.width - w) // 2
+        y0 = (shot.height - h) // 2
+        inside = [(x0, y0), (x0 + w - 1, y0 + h - 1), (x0 + w // 2, y0 + h // 2)]
+        outside = [(x0 - 2, y0 + h // 2), (x0 + w + 1, y0 + h // 2), (x0 + w // 2, y0 - 2),
+                   (x0 + w // 2, y0 + h + 1)]
+        for p in inside:
+            if shot.pixel(*p) != SPLASH_RGB:
+                expect("splash pixel %s is %s, expected %s" % (p, shot.pixel(*p), SPLASH_RGB))
+        for p in outside:
+            if shot.pixel(*p) == SPLASH_RGB:
+                expect("pixel %s outside the centred splash has the splash colour" % (p,))
+        if records and "window" in records[0]:
+            lag = result["end"] - records[0]["window"]
+            if not 0 <= lag <= 2.5:
+                expect("the splash ended %.1fs after the application's window opened" % lag)
+        after = s.screenshot()
+        if after.pixel(shot.width // 2, shot.height // 2) == SPLASH_RGB:
+            expect("the splash still shows after the launcher ended")
+
+
+def check_record(rec, want, expect):
+    path = rec.get("path", b"").decode(CODEPAGE)
+    if path.lower().replace("/", "\\") != want["path"].lower():
+        expect("runtime program %r, expected %r" % (path, want["path"]))
+    cmdline = rec.get("cmdline", b"")
+    if cmdline != want["cmdline"].encode(CODEPAGE):
+        expect("runtime command line %r, expected %r" % (cmdline.decode(CODEPAGE), want["cmdline"]))
+    cwd = rec.get("cwd", b"").decode(CODEPAGE).rstrip("\\")
+    if cwd.lower() != want["cwd"].lower():
+        expect("runtime working directory %r, expected %r" % (cwd, want["cwd"]))
+
+
+def show_dialogs(dialogs):
+    return "[%s]" % ", ".join("%r: %r" % (c.decode(CODEPAGE), t.decode(CODEPAGE)) for c, t in dialogs)
+
+
+def ensure_packages(repo):
+    missing = [t for t in ("Xvfb", "xauth", "xwd") if shutil.which(t) is None]
+    if missing or not os.path.exists("/usr/lib/wine/wine64"):
+        subprocess.run([os.path.join(repo, "scripts", "install-deps.sh"), "--e2e"], check=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--work", required=True, help="scratch directory (prefix, logs)")
+    ap.add_argument("--windows-build", required=True, help="the x86_64 build directory")
+    ap.add_argument("--host-build", help="the host build directory (for tools/tovemira)")
+    ap.add_argument("--dist", default="", help="the dist directory (tovemira, the stub)")
+    ap.add_argument("--stub-name", default="tovemira-launcher-x64.exe")
+    ap.add_argument("--download-url", required=True, help="the address the launcher was built with")
+    ap.add_argument("--only", action="append", help="run only rows whose name starts with this")
+    ap.add_argument("--list", action="store_true")
+    args = ap.parse_args()
+    args.dist = os.environ.get("TOVEMIRA_DIST_DIR") or args.dist
+
+    rows = [r for r in scenarios.ROWS if not args.only or any(r.name.startswith(o) for o in args.only)]
+    if args.list:
+        print("\n".join(r.name for r in rows))
+        return 0
+    ensure_packages(os.path.dirname(os.path.dirname(HERE)))
+    run = Run(args)
+    run.prepare_files()
+    t0 = time.time()
+    failed = []
+    with WineSession(os.path.join(run.work, "wine"), run.helpers, log=print) as s:
+        run.install_runtimes(s, reg_views=[64])
+        print("e2e: Wine ready on display %s in %.1fs" % (s.display, time.time() - t0), flush=True)
+        for row in rows:
+            t = time.time()
+            try:
+                problems = run.run_row(s, row)
+            except Failed as e:
+                problems = [str(e)]
+            status = "ok" if not problems else "FAILED"
+            print("e2e: %-40s %-6s %5.1fs" % (row.name, status, time.time() - t), flush=True)
+            for p in problems:
+                print("      - " + p, flush=True)
+            if problems:
+                failed.append(row.name)
+    print("e2e: %d of %d scenarios passed in %.0fs" % (len(rows) - len(failed), len(rows), time.time() - t0))
+    if failed:
+        print("e2e: failed: " + ", ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

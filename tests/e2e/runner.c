@@ -1,0 +1,105 @@
+/* Process runner for the end-to-end tests.
+ *
+ *     runner.exe JOBFILE
+ *
+ * JOBFILE holds "key=value" lines, read as raw bytes:
+ *     cmdline=<the command line, passed to CreateProcessA byte for byte>
+ *     cwd=<current directory for the process>           (optional)
+ *     env=<NAME=VALUE>                                 (any number)
+ *     timeout=<milliseconds>                           (default 60000)
+ *     result=<file that receives the outcome>
+ * The program is the one the command line names (no application name is
+ * given, so the system parses it as Windows does for a user's start).
+ * The result file gets:
+ *     created=<1 or 0> error=<GetLastError on failure>
+ *     pid=<process id> start=<unix time> end=<unix time>
+ *     exit=<GetExitCodeProcess> timedout=<1 when it had to be ended>
+ * A process still running at the time-out is ended and reported.
+ */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static double UnixNow(void)
+{
+    FILETIME ft;
+    ULARGE_INTEGER t;
+    GetSystemTimeAsFileTime(&ft);
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
+}
+
+static void Trim(char *s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+        s[--n] = 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: runner JOBFILE\n");
+        return 2;
+    }
+    FILE *job = fopen(argv[1], "rb");
+    if (!job) {
+        fprintf(stderr, "runner: cannot open %s\n", argv[1]);
+        return 2;
+    }
+    static char cmdline[32768];
+    char cwd[MAX_PATH + 1] = "";
+    char result[MAX_PATH + 1] = "";
+    DWORD timeout = 60000;
+    static char line[33000];
+    while (fgets(line, sizeof line, job)) {
+        Trim(line);
+        if (strncmp(line, "cmdline=", 8) == 0) {
+            snprintf(cmdline, sizeof cmdline, "%s", line + 8);
+        } else if (strncmp(line, "cwd=", 4) == 0) {
+            snprintf(cwd, sizeof cwd, "%s", line + 4);
+        } else if (strncmp(line, "env=", 4) == 0) {
+            char *eq = strchr(line + 4, '=');
+            if (eq) {
+                *eq = 0;
+                SetEnvironmentVariableA(line + 4, eq + 1);
+            }
+        } else if (strncmp(line, "timeout=", 8) == 0) {
+            timeout = (DWORD)strtoul(line + 8, NULL, 10);
+        } else if (strncmp(line, "result=", 7) == 0) {
+            snprintf(result, sizeof result, "%s", line + 7);
+        }
+    }
+    fclose(job);
+
+    STARTUPINFOA si;
+    PROCESS_INFORMATION pi;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    memset(&pi, 0, sizeof pi);
+    double start = UnixNow();
+    BOOL created = CreateProcessA(NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL, &si, &pi);
+    DWORD error = created ? 0 : GetLastError();
+    DWORD code = 0;
+    int timedOut = 0;
+    if (created) {
+        if (WaitForSingleObject(pi.hProcess, timeout) != WAIT_OBJECT_0) {
+            timedOut = 1;
+            TerminateProcess(pi.hProcess, 9999);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        GetExitCodeProcess(pi.hProcess, &code);
+    }
+    double end = UnixNow();
+
+    FILE *out = result[0] ? fopen(result, "wb") : stdout;
+    if (!out)
+        return 2;
+    fprintf(out, "created=%d\nerror=%lu\npid=%lu\nstart=%.3f\nend=%.3f\nexit=%lu\ntimedout=%d\n", created ? 1 : 0,
+            (unsigned long)error, (unsigned long)pi.dwProcessId, start, end, (unsigned long)code, timedOut);
+    if (out != stdout)
+        fclose(out);
+    return 0;
+}

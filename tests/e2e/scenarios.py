@@ -1,0 +1,230 @@
+"""The end-to-end scenarios: one row each.
+
+A row says where the finished launcher goes and what it holds, what lies on
+the disk around it, how it is started and what the stand-in runtime does;
+then what must come out: the exit code, the message boxes (caption and text,
+Windows-1252 bytes), the download page, and what the stand-in recorded
+(program path, command line byte for byte, working directory). Rows with
+something more to look at (the splash on the screen, the alias directory,
+timing) name a check of their own in run_e2e.py.
+"""
+
+# Message texts as the launcher stores them (Windows-1252).
+NO_RUNTIME = b"N\xe3o foi poss\xedvel encontrar uma JRE ou javaw.exe est\xe1 faltando."
+JAVAW_MISSING = b"Java encontrado, mas javaw.exe est\xe1 faltando."
+VERSION_NOT_FOUND = b"N\xe3o foi poss\xedvel encontrar Java vers\xe3o "
+SPLASH_TIMEOUT_MISSING = b"Cannot load splash timeout property."
+SPLASH_TIMEOUT_INVALID = b"Invalid splash timeout property."
+SPLASH_IMAGE = b"Cannot load splash screen."
+SPLASH_CLOSE_TITLE_TOO_LONG = b"Splash close title property is too long."
+START_TIMEOUT = b"N\xe3o foi poss\xedvel iniciar a aplica\xe7\xe3o: tempo esgotado de opera\xe7\xe3o."
+SPAWN_FAILED = b"Um erro ocorreu ao abrir a aplica\xe7\xe3o...\n"
+TOO_LONG = b"Valor longo demais: "
+
+ERRO = b"Erro"
+TITLE = "Relat\u00f3rios E2E"          # stored as Windows-1252: the 0xF3 must reach the caption
+TITLE_BYTES = TITLE.encode("cp1252")
+
+TOOL = r"C:\Apps\Tool\tool.exe"
+JRE = r"C:\Apps\Tool\jre"
+JAVAW = "javaw"       # a home whose bin\javaw.exe is the stand-in
+NOT_EXE = "text"      # a home whose bin\javaw.exe is a text file
+NO_BIN = "empty"      # a home without bin\javaw.exe
+
+# Installed runtimes, written once for the whole run: (key, version, home).
+# Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
+REGISTRY = [
+    ("jre", "1.4.2_05", r"C:\Java\jre142"),
+    ("jre", "1.6.0_01", r"C:\Java\jre601"),
+    ("jre", "1.7.0", r"C:\Java\jre7"),
+    ("jre", "1.8.0", r"C:\Java\broken"),
+    ("jdk", "1.6.0_10", r"C:\Java\jdk610"),
+]
+INSTALLED_HOMES = {
+    r"C:\Java\jre142": JAVAW,
+    r"C:\Java\jre601": JAVAW,
+    r"C:\Java\jre7": JAVAW,
+    r"C:\Java\broken": NO_BIN,
+    r"C:\Java\jdk610\jre": JAVAW,
+}
+
+
+class Row:
+    def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
+                 tail="", java=(), overlong=None, exit, dialogs=(), pages=0, runtime=None,
+                 check=None, cwd=r"C:\Start"):
+        self.name = name
+        self.launcher = launcher            # where the finished launcher lies
+        self.props = props or {}            # packager config keys -> values
+        self.splash_image = splash_image    # store the test bitmap as the splash
+        self.homes = homes or {}            # runtime homes to lay out: path -> JAVAW / NOT_EXE / NO_BIN
+        self.files = files or {}            # further files: path -> bytes (None: a directory)
+        self.tail = tail                    # command line after the quoted launcher path
+        self.java = list(java)              # the stand-in's actions (fake_javaw.c)
+        self.overlong = overlong            # (property id, value) stored past the packager's limits
+        self.exit = exit                    # expected exit code
+        self.dialogs = list(dialogs)        # expected message boxes: (caption, text)
+        self.pages = pages                  # times the download page must open
+        self.runtime = runtime              # expected record: dict(path=, cmdline=, cwd=), None: never started
+        self.check = check                  # name of a further check in run_e2e.py
+        self.cwd = cwd                      # where the launcher is started
+
+    def command_line(self):
+        line = '"%s"' % self.launcher
+        return line + (" " + self.tail if self.tail else "")
+
+
+def started(path, cmdline, cwd=r"C:\Start"):
+    return {"path": path, "cmdline": cmdline, "cwd": cwd}
+
+
+def too_long(item):
+    return TOO_LONG + item.encode("cp1252") + b"."
+
+
+BESIDE = {JRE: JAVAW}
+WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
+
+ROWS = [
+    # ---- runtime beside the launcher
+    Row("worked-example", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
+    Row("order-and-blanks", launcher=r"C:\Program Files\My Tool\My Tool.exe",
+        props={"runtime_dir": "java runtime", "jvm_options": "-Xmx256m -Dmode=e2e",
+               "app_args": "--profile \"a b\""},
+        homes={r"C:\Program Files\My Tool\java runtime": JAVAW},
+        tail='"two words"  x\t', exit=0,
+        runtime=started(r"C:\Program Files\My Tool\java runtime\bin\javaw.exe",
+                        '"C:\\Program Files\\My Tool/java runtime\\bin\\javaw.exe" -Xmx256m -Dmode=e2e -jar '
+                        '"C:\\Program Files\\My Tool\\My Tool.exe" --profile "a b" "two words"  x\t')),
+    Row("no-options-no-tail", props={"runtime_dir": "jre"}, homes=BESIDE, exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+
+    # ---- working directory
+    Row("workdir-parent", props={"runtime_dir": "jre", "working_dir": ".."}, homes=BESIDE, exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"', cwd=r"C:\Apps")),
+    Row("workdir-missing", props={"runtime_dir": "jre", "working_dir": "no such dir"}, homes=BESIDE, exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"', cwd=r"C:\Start")),
+
+    # ---- no runtime, and the caption
+    Row("no-runtime-no-floor", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NO_BIN},
+        exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
+    Row("no-runtime-default-caption", exit=1, dialogs=[(ERRO, NO_RUNTIME)]),
+
+    # ---- installed runtimes
+    Row("installed-greatest-is-jdk", props={"min_version": "1.5", "max_version": "1.6.9"}, exit=0,
+        runtime=started(r"C:\Java\jdk610\jre\bin\javaw.exe",
+                        r'"C:\Java\jdk610\jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("installed-jre-under-ceiling", props={"runtime_dir": "jre", "min_version": "1.5",
+                                              "max_version": "1.6.0_05"},
+        homes={JRE: NO_BIN}, exit=0,
+        runtime=started(r"C:\Java\jre601\bin\javaw.exe",
+                        r'"C:\Java\jre601\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("installed-none-in-window", props={"error_title": TITLE, "min_version": "2.0", "max_version": "2.1"},
+        exit=1, pages=1, dialogs=[(TITLE_BYTES, VERSION_NOT_FOUND + b"2.0 - 2.1")]),
+    Row("installed-none-no-ceiling", props={"min_version": "1.9"},
+        exit=1, pages=1, dialogs=[(ERRO, VERSION_NOT_FOUND + b"1.9")]),
+    Row("installed-home-without-javaw", props={"error_title": TITLE, "min_version": "1.8"},
+        exit=1, dialogs=[(TITLE_BYTES, JAVAW_MISSING)]),
+
+    # ---- process alias
+    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
+               JRE + r"\tovemira-tmp\notes.txt": b"kept"},
+        exit=0, check="alias_clean_up",
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        java=["sleep 6000"], exit=0, check="alias_second_launch",
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": "true "}, homes=BESIDE,
+        exit=0, check="no_alias_dir",
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+
+    # ---- start failure. Wine's runtime library reports a javaw.exe that is
+    # no program as "Invalid argument" (EINVAL); Windows says ENOEXEC.
+    Row("spawn-failed", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NOT_EXE},
+        exit=1, dialogs=[(TITLE_BYTES, SPAWN_FAILED + b"Invalid argument")]),
+
+    # ---- waiting for the application
+] + [
+    Row("wait-exit-%d" % code, props={"runtime_dir": "jre", "wait": True}, homes=BESIDE,
+        java=["sleep 1500", "exit %d" % code], exit=code, check="ends_with_app",
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'))
+    for code in (0, 3, 255)
+] + [
+    Row("wait-flag-not-exact", props={"runtime_dir": "jre", "wait": "truex"}, homes=BESIDE,
+        java=["sleep 1500", "exit 3"], exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+
+    # ---- splash
+    Row("splash-shown-then-closed-by-window", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Main Window"}, homes=BESIDE,
+        java=["sleep 2500", "window Tool - E2E Main Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("splash-and-wait", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "wait": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Waited Window"}, homes=BESIDE,
+        java=["sleep 1000", "window E2E Waited Window", "sleep 2000", "exit 7"], exit=7, check="ends_with_app",
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("splash-timeout-error", splash_image=True,
+        props={"error_title": TITLE, "runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
+               "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}, homes=BESIDE,
+        java=["sleep 9000"], exit=259, dialogs=[(TITLE_BYTES, START_TIMEOUT)], check="app_runs_on",
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+
+    # ---- bad splash properties: reported, exit 1, runtime never started
+    Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True},
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_MISSING)]),
+] + [
+    Row("splash-timeout-%s" % t, splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": t},
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)])
+    for t in ("0", "901")
+] + [
+    Row("splash-bitmap-missing", props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5},
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_IMAGE)]),
+
+    # ---- values one character past what the launcher holds
+    Row("long-error-title-is-cut", props={"error_title": "t"}, overlong=(10, b"T" * 128),
+        exit=1, dialogs=[(b"T" * 127, NO_RUNTIME)]),
+] + [
+    Row("long-" + key.replace("_", "-").replace(".", "-"), props=dict({"runtime_dir": "jre", key: "x"}, **extra),
+        homes=BESIDE, splash_image=key.startswith("splash."), overlong=(prop_id, b"v" * length),
+        exit=1, dialogs=[(ERRO, text)])
+    for key, prop_id, length, extra, text in [
+        ("working_dir", 8, 260, {}, too_long("diret\u00f3rio de trabalho")),
+        ("runtime_dir", 1, 260, {}, too_long("diret\u00f3rio do Java")),
+        ("jvm_options", 12, 2048, {}, too_long("op\u00e7\u00f5es do Java")),
+        ("app_args", 13, 1024, {}, too_long("argumentos da aplica\u00e7\u00e3o")),
+        ("splash.close_title", 5, 128, {"splash.on": True, "splash.timeout": 5}, SPLASH_CLOSE_TITLE_TOO_LONG),
+    ]
+] + [
+    # The floor and the ceiling are read only when no runtime lies beside the launcher.
+    Row("long-min-version", props={"min_version": "1"}, overlong=(2, b"1" * 128),
+        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00ednima do Java"))]),
+    Row("long-max-version", props={"min_version": "1", "max_version": "2"}, overlong=(3, b"2" * 128),
+        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00e1xima do Java"))]),
+    # Nine digits that would read as 3 if the tenth were cut off.
+    Row("long-splash-timeout", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": "5"}, overlong=(6, b"0000000003"),
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
+    Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
+        exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
+]

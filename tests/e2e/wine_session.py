@@ -1,0 +1,329 @@
+"""One Wine session for the end-to-end run: a fresh 64-bit prefix in the
+build tree, a private Xvfb display, a persistent wineserver, the dialog
+watcher, and the means to run programs, write the registry, read what the
+helpers recorded and take screenshots.
+
+Everything the session starts it also stops (close()).
+"""
+
+import os
+import secrets
+import shutil
+import struct
+import subprocess
+import time
+
+WINE64 = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+
+# What the Windows side writes: Windows-1252 (the prefix's ANSI code page for
+# an English locale, which the session checks).
+CODEPAGE = "cp1252"
+
+
+class WineSession:
+    def __init__(self, work, helpers, screen=(800, 600), arch="win64", wine=WINE64, log=None):
+        self.work = os.path.abspath(work)
+        self.helpers = helpers
+        self.screen = screen
+        self.arch = arch
+        self.wine = wine
+        self.prefix = os.path.join(self.work, "prefix")
+        self.drive_c = os.path.join(self.prefix, "drive_c")
+        self.browser_log = os.path.join(self.work, "browser.log")
+        self.wine_log = os.path.join(self.work, "wine.log")
+        self.dialog_log = self.win_to_unix(r"C:\e2e\dialogs.log")
+        self.xvfb = None
+        self.watcher = None
+        self.display = None
+        self.log = log or (lambda msg: None)
+        self.env = None
+
+    # ------------------------------------------------------------ paths
+
+    def win_to_unix(self, path):
+        """C:\\x\\y -> <prefix>/drive_c/x/y"""
+        assert path[:3].upper() == "C:\\", path
+        return os.path.join(self.drive_c, *[p for p in path[3:].split("\\") if p])
+
+    # ------------------------------------------------------------ start/stop
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self):
+        os.makedirs(self.work, exist_ok=True)
+        open(self.wine_log, "w").close()
+        if os.path.exists(self.prefix):
+            shutil.rmtree(self.prefix)
+        self._start_xvfb()
+        self.env = dict(os.environ)
+        for k in ("WINELOADER", "WINESERVER", "WINEDLLPATH"):
+            self.env.pop(k, None)
+        self.env.update({
+            "WINEPREFIX": self.prefix,
+            "WINEARCH": self.arch,
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko installer dialogs during wineboot.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "DISPLAY": self.display,
+            "XAUTHORITY": self.xauthority,
+            # An English locale: ANSI code page 1252.
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        })
+        t0 = time.time()
+        # A persistent server first, so that wineboot and every later program
+        # share it. Its output goes to the log: it outlives every call, and a
+        # pipe it inherited would never reach its end.
+        os.makedirs(self.prefix)
+        self._run([WINESERVER, "-p"])
+        self._run([self.wine, "wineboot", "-i"], timeout=300)
+        self.log("prefix ready in %.1fs" % (time.time() - t0))
+        self.reg(["add", r"HKCU\Control Panel\Desktop", "/v", "ScreenSaveActive", "/d", "0", "/f"])
+        self._install_browser_recorder()
+        os.makedirs(self.win_to_unix(r"C:\e2e"), exist_ok=True)
+        os.makedirs(self.win_to_unix(r"C:\Start"), exist_ok=True)
+        self._start_watcher()
+
+    def close(self):
+        if self.watcher is not None:
+            try:
+                open(self.win_to_unix(r"C:\e2e\watch.stop"), "w").close()
+                self.watcher.wait(timeout=10)
+            except Exception:
+                self.watcher.kill()
+            self.watcher = None
+        if self.env is not None:
+            subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run([WINESERVER, "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+            self.xvfb = None
+
+    def _start_xvfb(self):
+        """A private X server on a display it picks itself (-displayfd), with
+        its own authority file, so that parallel runs never meet."""
+        self.xauthority = os.path.join(self.work, "Xauthority")
+        open(self.xauthority, "w").close()
+        w, h = self.screen
+        rfd, wfd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % (w, h), "-nolisten", "tcp",
+             "-auth", self.xauthority, "-br", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(wfd,))
+        os.close(wfd)
+        with os.fdopen(rfd) as r:
+            number = r.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        subprocess.run(["xauth", "-q", "-f", self.xauthority, "add", self.display, ".", secrets.token_hex(16)],
+                       check=True)
+
+    def _install_browser_recorder(self):
+        script = os.path.join(self.work, "browser-recorder.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\n# Stands in for the user's browser: records each address it is asked to open.\n"
+                    'printf "%%s %%s\\n" "$(date +%%s.%%N)" "$*" >> "%s"\n' % self.browser_log)
+        os.chmod(script, 0o755)
+        open(self.browser_log, "w").close()
+        self.reg(["add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", script, "/f"])
+
+    def _start_watcher(self):
+        stop = self.win_to_unix(r"C:\e2e\watch.stop")
+        if os.path.exists(stop):
+            os.remove(stop)
+        open(self.dialog_log, "w").close()
+        self.watcher = subprocess.Popen(
+            [self.wine, os.path.join(self.helpers, "dialog_watch.exe"), r"C:\e2e\dialogs.log",
+             r"C:\e2e\watch.stop", "500"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _run(self, argv, timeout=120, check=True):
+        """Runs a program to its end. Its output goes to the session's log,
+        never to a pipe: Wine's services started on the way inherit the
+        handles and live on with the server."""
+        with open(self.wine_log, "ab") as log:
+            log.write(("$ %s\n" % " ".join(argv)).encode())
+            log.flush()
+            p = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            try:
+                code = p.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                raise RuntimeError("%s did not end within %ds (see %s)" % (" ".join(argv), timeout, self.wine_log))
+        if check and code != 0:
+            raise RuntimeError("%s failed (%d), see %s" % (" ".join(argv), code, self.wine_log))
+        return code
+
+    # ------------------------------------------------------------ registry
+
+    def reg(self, args, reg_view=None):
+        argv = [self.wine, "reg"] + list(args)
+        if reg_view:
+            argv.append("/reg:%d" % reg_view)
+        return self._run(argv)
+
+    def import_reg(self, text, reg_view=None):
+        """Imports a REGEDIT4 text (ANSI) with wine's reg."""
+        path = r"C:\e2e\import.reg"
+        with open(self.win_to_unix(path), "wb") as f:
+            f.write(text.encode(CODEPAGE))
+        args = ["import", path]
+        return self.reg(args, reg_view)
+
+    # ------------------------------------------------------------ processes
+
+    def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None):
+        """Starts runner.exe on one command line (bytes, passed byte for byte)
+        and returns a Job. The scenario directory C:\\e2e\\<name> holds the
+        job, its result, the stand-in runtime's control lines (see
+        fake_javaw.c) and whatever the stand-in records."""
+        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {})
+
+    # ------------------------------------------------------------ what was seen
+
+    def dialogs(self):
+        """Every dialog the watcher has pressed so far, as dicts."""
+        out = []
+        with open(self.dialog_log, "rb") as f:
+            for line in f.read().decode("ascii").splitlines():
+                if not line.startswith("dialog "):
+                    continue
+                d = dict(kv.split("=", 1) for kv in line.split()[1:])
+                out.append({
+                    "pid": int(d["pid"]),
+                    "seen": float(d["seen"]),
+                    "pressed": float(d["pressed"]),
+                    "caption": bytes.fromhex(d["caption"]),
+                    "text": bytes.fromhex(d["text"]),
+                })
+        return out
+
+    def pages(self):
+        """(unix time, address) of every page the browser recorder was asked to open."""
+        out = []
+        with open(self.browser_log) as f:
+            for line in f:
+                parts = line.rstrip("\n").split(" ", 1)
+                if len(parts) == 2:
+                    out.append((float(parts[0]), parts[1]))
+        return out
+
+    def screenshot(self):
+        """The root window of the Xvfb screen: (width, height, pixel(x, y) -> (r, g, b))."""
+        raw = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],
+                             env=self.env, stdout=subprocess.PIPE, check=True).stdout
+        return Xwd(raw)
+
+
+class Job:
+    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env):
+        self.session = session
+        self.name = name
+        self.dir_win = "C:\\e2e\\" + name
+        self.dir = session.win_to_unix(self.dir_win)
+        os.makedirs(self.dir, exist_ok=True)
+        for f in os.listdir(self.dir):
+            if f.endswith(".rec") or f in ("result.txt", "java.ctl"):
+                os.remove(os.path.join(self.dir, f))
+        with open(os.path.join(self.dir, "java.ctl"), "wb") as f:
+            f.write("".join(l + "\r\n" for l in control).encode(CODEPAGE))
+        if isinstance(cmdline, str):
+            cmdline = cmdline.encode(CODEPAGE)
+        lines = [b"cmdline=" + cmdline,
+                 b"cwd=" + cwd.encode(CODEPAGE),
+                 b"timeout=%d" % timeout_ms,
+                 b"env=TOVEMIRA_E2E_DIR=" + self.dir_win.encode(CODEPAGE),
+                 b"result=" + (self.dir_win + "\\result.txt").encode(CODEPAGE)]
+        for k, v in env.items():
+            lines.append(("env=%s=%s" % (k, v)).encode(CODEPAGE))
+        job_win = self.dir_win + "\\job.txt"
+        with open(session.win_to_unix(job_win), "wb") as f:
+            f.write(b"\r\n".join(lines) + b"\r\n")
+        self.started = time.time()
+        self.proc = subprocess.Popen(
+            [session.wine, os.path.join(session.helpers, "runner.exe"), job_win],
+            env=session.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait(self, timeout=120):
+        self.proc.wait(timeout=timeout)
+        return self.result()
+
+    def result(self):
+        with open(os.path.join(self.dir, "result.txt")) as f:
+            kv = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        return {
+            "created": kv["created"] == "1",
+            "error": int(kv["error"]),
+            "pid": int(kv["pid"]),
+            "start": float(kv["start"]),
+            "end": float(kv["end"]),
+            "exit": int(kv["exit"]),
+            "timedout": kv["timedout"] == "1",
+        }
+
+    def runtime_records(self):
+        """What each start of the stand-in runtime recorded, oldest first."""
+        recs = []
+        for f in sorted(os.listdir(self.dir)):
+            if not (f.startswith("java-") and f.endswith(".rec")):
+                continue
+            rec = {"stamps": {}}
+            with open(os.path.join(self.dir, f), "rb") as fh:
+                for line in fh.read().split(b"\n"):
+                    if b"=" not in line:
+                        continue
+                    k, v = line.split(b"=", 1)
+                    k = k.decode("ascii")
+                    if k in ("start", "end", "window"):
+                        rec[k] = float(v)
+                    elif k.startswith("stamp "):
+                        rec["stamps"][k[6:]] = float(v)
+                    else:
+                        rec[k] = v
+            recs.append(rec)
+        recs.sort(key=lambda r: r.get("start", 0))
+        return recs
+
+
+class Xwd:
+    """A screen dump in X Window Dump format (ZPixmap, 24/32 bits a pixel)."""
+
+    def __init__(self, raw):
+        fields = struct.unpack(">25I", raw[:100])
+        header_size = fields[0]
+        self.width, self.height = fields[4], fields[5]
+        self.byte_order = fields[7]
+        self.bits_per_pixel = fields[11]
+        self.bytes_per_line = fields[12]
+        self.masks = fields[14:17]
+        ncolors = fields[19]
+        self.data = raw[header_size + 12 * ncolors:]
+        if self.bits_per_pixel not in (24, 32):
+            raise ValueError("unexpected screen format: %d bits a pixel" % self.bits_per_pixel)
+
+    def pixel(self, x, y):
+        size = self.bits_per_pixel // 8
+        off = y * self.bytes_per_line + x * size
+        v = int.from_bytes(self.data[off:off + size], "little" if self.byte_order == 0 else "big")
+        out = []
+        for m in self.masks:
+            shift = (m & -m).bit_length() - 1
+            out.append((v & m) >> shift)
+        return tuple(out)
