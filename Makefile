@@ -48,12 +48,6 @@ test-unit: host
 test-e2e: all deps-e2e
 	ctest --test-dir $(BUILD)/host --output-on-failure -L e2e
 
-# Every fuzz target for FUZZ_SECONDS each (`make test` gives each a short run).
-FUZZ_SECONDS ?= 300
-fuzz: host
-	tests/fuzz/run_fuzzers.sh --bin $(BUILD)/host/tests/fuzz/libfuzzer --work $(BUILD)/fuzz-run \
-		--seconds $(FUZZ_SECONDS)
-
 # The sample launcher built by the packager, its inspection, and the JAR
 # inside it started by the machine's own Java runtime.
 demo: host i686
