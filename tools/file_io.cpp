@@ -5,8 +5,14 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#elif defined(__APPLE__)
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#endif
 #endif
 
 namespace tovemira {
@@ -31,6 +37,39 @@ Bytes ReadWholeFile(const fs::path &path) {
         throw FileError(PathText(path) + ": cannot be read");
     return data;
 }
+
+#if defined(_WIN32)
+FileContent::FileContent(const fs::path &path) : copy_(ReadWholeFile(path)), view_(copy_) {}
+FileContent::~FileContent() = default;
+#else
+// Mapping spares reading the whole archive through a buffer: only its end
+// records and headers are touched before the kernel copies it to the output.
+FileContent::FileContent(const fs::path &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_size > 0) {
+        int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+        flags |= MAP_POPULATE;  // one bulk fault instead of one per page
+#endif
+        void *m = mmap(nullptr, size_t(st.st_size), PROT_READ, flags, fd, 0);
+        if (m != MAP_FAILED) {
+            mapping_ = m;
+            view_ = ByteView(static_cast<const uint8_t *>(m), size_t(st.st_size));
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (!mapping_) {
+        copy_ = ReadWholeFile(path);
+        view_ = ByteView(copy_);
+    }
+}
+
+FileContent::~FileContent() {
+    if (mapping_) munmap(mapping_, view_.size);
+}
+#endif
 
 namespace {
 

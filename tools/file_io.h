@@ -23,6 +23,22 @@ std::string PathText(const std::filesystem::path &path);
 // The whole content of a regular file. Throws FileError naming the file.
 Bytes ReadWholeFile(const std::filesystem::path &path);
 
+// A file's whole content, read-only, for large inputs: mapped into memory
+// where the system can, else read. Throws FileError naming the file.
+class FileContent {
+public:
+    explicit FileContent(const std::filesystem::path &path);
+    ~FileContent();
+    FileContent(const FileContent &) = delete;
+    FileContent &operator=(const FileContent &) = delete;
+    ByteView View() const { return view_; }
+
+private:
+    Bytes copy_;
+    void *mapping_ = nullptr;
+    ByteView view_;
+};
+
 // Writes the concatenation of `parts` to `path` through a temporary file in
 // the same directory, renamed over `path` only when everything was written;
 // on any failure the temporary file is removed and `path` is untouched.

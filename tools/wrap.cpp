@@ -95,7 +95,8 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
         content.bitmapFile = ReadWholeFile(*config.bitmap);
         if (content.bitmapFile.empty()) throw FormatError(PathText(*config.bitmap) + ": the bitmap file is empty");
     }
-    Bytes jar = ReadWholeFile(config.jar);
+    FileContent jarContent(config.jar);
+    ByteView jar = jarContent.View();
     ArchiveReport archive = InspectArchive(jar);
     if (!archive.sound) throw FormatError(PathText(config.jar) + ": not a sound ZIP archive: " + archive.problems.front());
     if (!archive.mainClass)
@@ -119,7 +120,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
         throw FormatError(PathText(culprit) + ": " + message.substr(message.find(": ") + 2));
     }
     result.imageSize = image.size();
-    result.archiveSize = jar.size();
+    result.archiveSize = jar.size;
     WriteFileAtomically(output, {image, jar});
     return result;
 }
