@@ -1,0 +1,553 @@
+// The splash window and the watchdog, run whole through LauncherMain on the
+// fake platform: the fake's message loop dispatches one timer tick per step,
+// the script says which windows exist and when the runtime ends.
+#include "launcher/launch_state.h"
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "properties/properties.h"
+#include "splash/watchdog.h"
+#include "tests/unit/fake_platform.h"
+#include "tests/unit/fake_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kLauncherPath[] = "C:\\Apps\\Tool\\tool.exe";
+const char kJvmErrorTitle[] = "Java Virtual Machine Launcher";
+
+// Optional property values: null leaves the property out.
+struct SplashSettings {
+    bool splash = false;
+    bool wait = false;
+    const char *seconds = nullptr;
+    const char *closeTitle = nullptr;
+    bool timeoutFails = false;
+};
+
+class WatchdogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeReset();
+        FakeWindowReset();
+        // A launcher with a usable runtime beside it.
+        fake.moduleFileName = kLauncherPath;
+        FakeAddFile(kLauncherPath, 24064);
+        FakeAddFile("C:\\Apps\\Tool\\jre\\bin\\javaw.exe", 150000);
+        FakeSetProperty(PROP_RUNTIME_DIR, "jre");
+    }
+
+    static void Configure(const SplashSettings &s)
+    {
+        if (s.splash)
+            FakeSetProperty(PROP_SPLASH_ON, "true");
+        if (s.wait)
+            FakeSetProperty(PROP_WAIT_FOR_APP, "true");
+        if (s.seconds != nullptr)
+            FakeSetProperty(PROP_SPLASH_SECONDS, s.seconds);
+        if (s.closeTitle != nullptr)
+            FakeSetProperty(PROP_SPLASH_CLOSE_TITLE, s.closeTitle);
+        if (s.timeoutFails)
+            FakeSetProperty(PROP_SPLASH_TIMEOUT_FAILS, "true");
+    }
+
+    static int Run(int showState = PLATFORM_SW_SHOWDEFAULT)
+    {
+        return LauncherMain(FakeImageHandle(), "", showState);
+    }
+};
+
+// The tick during which the splash was first hidden, 0 when it never was (a
+// hidden start-up show state is no hiding).
+int HideTick()
+{
+    int tick = 0;
+    for (const std::string &event : fakeWindowRecord.events) {
+        if (event.rfind("tick ", 0) == 0)
+            tick = std::stoi(event.substr(5));
+        else if (event == "show 0" && tick > 0)
+            return tick;
+    }
+    return 0;
+}
+
+std::vector<std::string> BoxTexts()
+{
+    std::vector<std::string> texts;
+    for (const FakeMessageBox &box : fake.messageBoxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
+bool HasEvent(const std::string &name)
+{
+    for (const std::string &event : fakeWindowRecord.events)
+        if (event == name)
+            return true;
+    return false;
+}
+
+// Every quit request comes right after timer 1 of the splash window stops, so
+// no tick follows the one that posted it; the loop ended on its own.
+void ExpectCleanEnd()
+{
+    EXPECT_FALSE(fakeWindowRecord.hung) << FakeWindowEvents();
+    EXPECT_FALSE(FakeTimerArmed());
+    const std::vector<std::string> &events = fakeWindowRecord.events;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i] != "quit")
+            continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(events[i - 1], "kill 1") << FakeWindowEvents();
+    }
+    for (const FakeTimerCall &kill : fakeWindowRecord.timersKilled)
+        EXPECT_EQ(kill.window, FakeSplashWindowHandle());
+}
+
+FakeTopWindow Window(const std::string &title, int fromTick = 0)
+{
+    FakeTopWindow w;
+    w.title = title;
+    w.fromTick = fromTick;
+    return w;
+}
+
+// ---------------------------------------------------------------- the phases
+
+struct PhaseCase {
+    const char *name;
+    SplashSettings settings;
+    std::vector<FakeTopWindow> windows;
+    int processEndsAtTick;     // 0: runs on
+    uint32_t processExitCode;
+    // expected
+    int exitCode;
+    int endTick;               // the tick that posted the quit request
+    int hideTick;              // 0: the splash is never hidden
+    const char *message;       // the one message shown, or null
+};
+
+class WatchdogPhaseTest : public WatchdogTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(WatchdogPhaseTest, EndsOnTheRightTickWithTheLastStatusRead)
+{
+    const PhaseCase &c = GetParam();
+    Configure(c.settings);
+    fakeWindowScript.windows = c.windows;
+    fakeWindowScript.processEndsAtTick = c.processEndsAtTick;
+    fakeWindowScript.processExitCode = c.processExitCode;
+
+    int exitCode = Run();
+
+    EXPECT_EQ(exitCode, c.exitCode) << FakeWindowEvents();
+    ASSERT_EQ(fake.spawns.size(), 1u);
+    ASSERT_FALSE(fakeWindowRecord.quitTicks.empty()) << FakeWindowEvents();
+    EXPECT_EQ(fakeWindowRecord.quitTicks.front(), c.endTick) << FakeWindowEvents();
+    EXPECT_EQ(fakeWindowRecord.ticks, c.endTick) << "a tick ran after the quit request";
+    EXPECT_EQ(HideTick(), c.hideTick) << FakeWindowEvents();
+    if (c.message != nullptr)
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+    else
+        EXPECT_TRUE(fake.messageBoxes.empty());
+    ExpectCleanEnd();
+}
+
+const char kApp[] = "Tool - main window";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchdogPhaseTest,
+    ::testing::Values(
+        // splash only: ends on the tick that hides the splash, status 259
+        PhaseCase{"SplashOnlyMatch", {true, false, "10", "Tool", false}, {Window(kApp, 3)}, 0, 0,
+                  259, 3, 3, nullptr},
+        PhaseCase{"SplashOnlyTimeOutWithoutTitle", {true, false, "2", nullptr, true}, {Window(kApp)}, 0, 0,
+                  259, 3, 3, nullptr},
+        PhaseCase{"SplashOnlyTimeOutNotAnError", {true, false, "2", "Tool", false}, {}, 0, 0,
+                  259, 3, 3, nullptr},
+        // the runtime ends during the splash: its status, the splash left as it is
+        PhaseCase{"SplashOnlyRuntimeEnds", {true, false, "10", "Tool", false}, {}, 2, 7,
+                  7, 2, 0, nullptr},
+        PhaseCase{"SplashOnlyMatchAndEndSameTick", {true, false, "10", "Tool", false}, {Window(kApp, 4)}, 4, 5,
+                  5, 4, 4, nullptr},
+        // wait only: the application's status when it ends
+        PhaseCase{"WaitOnly", {false, true, nullptr, nullptr, false}, {}, 4, 3,
+                  3, 4, 0, nullptr},
+        PhaseCase{"WaitOnlyExitCodeZero", {false, true, nullptr, nullptr, false}, {}, 1, 0,
+                  0, 1, 0, nullptr},
+        // an application that ends with 259 is told from a running one
+        PhaseCase{"WaitOnlyEndsWithStillActiveStatus", {false, true, nullptr, nullptr, false}, {}, 2, 259,
+                  259, 2, 0, nullptr},
+        // both: the splash goes, the launcher stays until the application ends
+        PhaseCase{"BothMatchThenEnd", {true, true, "10", "Tool", false}, {Window(kApp, 2)}, 5, 0,
+                  0, 5, 2, nullptr},
+        PhaseCase{"BothTimeOutThenEnd", {true, true, "2", "Tool", false}, {}, 6, 42,
+                  42, 6, 3, nullptr},
+        PhaseCase{"BothRuntimeEndsDuringSplash", {true, true, "10", "Tool", false}, {}, 2, 9,
+                  9, 2, 0, nullptr},
+        // a time-out reported as an error ends the launcher, whatever the wait flag says
+        PhaseCase{"SplashTimeOutError", {true, false, "2", "Tool", true}, {}, 0, 0,
+                  259, 3, 3, MSG_START_TIMEOUT},
+        PhaseCase{"BothTimeOutError", {true, true, "2", "Tool", true}, {}, 0, 0,
+                  259, 3, 3, MSG_START_TIMEOUT},
+        // without a close title a time-out is never an error
+        PhaseCase{"BothTimeOutErrorWithoutTitle", {true, true, "2", nullptr, true}, {}, 5, 1,
+                  1, 5, 3, nullptr},
+        PhaseCase{"BothTimeOutErrorWithEmptyTitle", {true, true, "2", "", true}, {Window(kApp)}, 5, 1,
+                  1, 5, 3, nullptr},
+        // tick N is the last counting tick: a match there beats the time-out
+        PhaseCase{"MatchOnLastCountingTick", {true, false, "3", "Tool", true}, {Window(kApp, 3)}, 0, 0,
+                  259, 3, 3, nullptr},
+        // tick N+1 declares the time-out and does not look at titles any more
+        PhaseCase{"WindowAfterTheLastCountingTick", {true, false, "3", "Tool", true}, {Window(kApp, 4)}, 0, 0,
+                  259, 4, 4, MSG_START_TIMEOUT},
+        PhaseCase{"TimeOutOfOne", {true, false, "1", "Tool", false}, {}, 0, 0,
+                  259, 2, 2, nullptr},
+        PhaseCase{"TimeOutOf900", {true, false, "900", "Tool", false}, {}, 0, 0,
+                  259, 901, 901, nullptr}),
+    [](const ::testing::TestParamInfo<PhaseCase> &info) { return std::string(info.param.name); });
+
+TEST_F(WatchdogTest, FailedStatusQueryDecidesOnTheLastValue)
+{
+    Configure({false, true});
+    fakeWindowScript.exitCodeQueryFails = true;
+    EXPECT_EQ(Run(), 0);   // nothing read yet: 0 is not 259, so watching ends
+    EXPECT_EQ(fakeWindowRecord.ticks, 1);
+    ExpectCleanEnd();
+}
+
+TEST_F(WatchdogTest, NeitherFlagMakesNoWindowAndReturnsZero)
+{
+    Configure({false, false, "5", "Tool", true});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(fake.spawns.size(), 1u);
+    EXPECT_TRUE(fakeWindowRecord.events.empty()) << FakeWindowEvents();
+}
+
+TEST_F(WatchdogTest, WaitOnlyKeepsTheWindowHiddenAndReadsNoSplashSettings)
+{
+    Configure({false, true, nullptr, "Tool", true});
+    fakeWindowScript.windows = {Window(kApp)};
+    fakeWindowScript.processEndsAtTick = 3;
+    fakeWindowScript.processExitCode = 12;
+
+    EXPECT_EQ(Run(), 12);
+    EXPECT_EQ(FakeWindowEvents(),
+              "create timer 1 1000 tick 1 tick 2 tick 3 kill 1 quit");
+    EXPECT_EQ(fakeWindowRecord.createdWithImage, std::vector<PlatformModule>{FakeImageHandle()});
+    for (const auto &[module, id] : fake.propertyReads) {
+        EXPECT_NE(id, PROP_SPLASH_SECONDS);
+        EXPECT_NE(id, PROP_SPLASH_CLOSE_TITLE);
+        EXPECT_NE(id, PROP_SPLASH_TIMEOUT_FAILS);
+    }
+    ExpectCleanEnd();
+}
+
+TEST_F(WatchdogTest, FlagsAreReadThroughTheRunningImage)
+{
+    Configure({false, true});
+    fakeWindowScript.processEndsAtTick = 1;
+    Run();
+    int flagReads = 0;
+    for (const auto &[module, id] : fake.propertyReads) {
+        if (id == PROP_SPLASH_ON || id == PROP_WAIT_FOR_APP) {
+            EXPECT_EQ(module, nullptr);
+            ++flagReads;
+        }
+    }
+    EXPECT_EQ(flagReads, 2);
+}
+
+// The whole splash path in order: set-up before the start, then one tick a
+// second until the application's window opens.
+TEST_F(WatchdogTest, SplashShowsBeforeTheStartAndHidesOnTheWindow)
+{
+    Configure({true, false, "5", "Tool", false});
+    fakeWindowScript.windows = {Window("Other", 0), Window(kApp, 2)};
+
+    EXPECT_EQ(Run(), 259);
+    EXPECT_EQ(FakeWindowEvents(),
+              "create load bitmap rect move 362 284 show 10 update timer 1 1000 "
+              "tick 1 enum tick 2 enum show 0 kill 1 quit");
+    EXPECT_EQ(fakeWindowRecord.bitmapLoadedFrom, std::vector<PlatformModule>{FakeImageHandle()});
+    EXPECT_EQ(fakeWindowRecord.bitmapsSet, std::vector<PlatformBitmap>{FakeSplashBitmapHandle()});
+    ASSERT_EQ(fakeWindowRecord.timersSet.size(), 1u);
+    EXPECT_EQ(fakeWindowRecord.timersSet[0].window, FakeSplashWindowHandle());
+    EXPECT_EQ(fakeWindowRecord.timersSet[0].callback, &WatchdogTick);
+    EXPECT_EQ(launchState.splashOn, 0);
+    EXPECT_FALSE(FakeSplashVisible());
+    ExpectCleanEnd();
+}
+
+TEST_F(WatchdogTest, TimeOutErrorStopsTheTimerBeforeTheMessage)
+{
+    Configure({true, false, "1", "Tool", true});
+    EXPECT_EQ(Run(), 259);
+    // No tick may run inside the message box's own loop; the rest of the tick
+    // still reads the status and, without the wait flag, ends watching again.
+    EXPECT_EQ(FakeWindowEvents(),
+              "create load bitmap rect move 362 284 show 10 update timer 1 1000 "
+              "tick 1 enum tick 2 show 0 kill 1 box quit kill 1 quit");
+    EXPECT_EQ(fake.messageBoxes[0].caption, "Erro");
+    ExpectCleanEnd();
+}
+
+// ---------------------------------------------------------------- window titles
+
+struct TitleCase {
+    const char *name;
+    const char *closeTitle;
+    std::string windowTitle;
+    bool hides;
+};
+
+class WatchdogTitleTest : public WatchdogTest, public ::testing::WithParamInterface<TitleCase> {};
+
+// Time-out 2: a match hides the splash on tick 1, else the time-out on tick 3.
+TEST_P(WatchdogTitleTest, HidesTheSplashOnlyOnAMatch)
+{
+    const TitleCase &c = GetParam();
+    Configure({true, false, "2", c.closeTitle, false});
+    fakeWindowScript.windows = {Window("Untitled - Notepad"), Window(c.windowTitle), Window("")};
+
+    EXPECT_EQ(Run(), 259);
+    EXPECT_EQ(HideTick(), c.hides ? 1 : 3) << FakeWindowEvents();
+}
+
+const std::string k124(124, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchdogTitleTest,
+    ::testing::Values(
+        TitleCase{"Whole", "Tool - main window", kApp, true},
+        TitleCase{"Inside", "main", kApp, true},
+        TitleCase{"OtherCase", "tool", kApp, false},
+        TitleCase{"NotThere", "Editor", kApp, false},
+        TitleCase{"LongerThanTitle", "Tool - main window!", kApp, false},
+        TitleCase{"JvmErrorWindow", "Editor", std::string("x ") + kJvmErrorTitle, true},
+        TitleCase{"JvmErrorWindowOtherCase", "Editor", "java virtual machine launcher", false},
+        // without a close title no titles are read, not even the runtime's error window
+        TitleCase{"JvmErrorWindowWithoutTitle", nullptr, kJvmErrorTitle, false},
+        // only the first 127 characters of a title are searched
+        TitleCase{"EndsAtCharacter127", "END", k124 + "END", true},
+        TitleCase{"CutAtCharacter127", "END", k124 + "xEND", false},
+        TitleCase{"JvmTitleCut", "Editor", std::string(100, 'x') + kJvmErrorTitle, false},
+        TitleCase{"Accented", "Aplica\xE7\xE3o", "Minha Aplica\xE7\xE3o", true},
+        TitleCase{"Accented other case", "APLICA\xC7\xC3O", "Minha Aplica\xE7\xE3o", false}),
+    [](const ::testing::TestParamInfo<TitleCase> &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
+
+TEST_F(WatchdogTest, EmptyCloseTitleReadsNoTitles)
+{
+    Configure({true, false, "3", nullptr, false});
+    fakeWindowScript.windows = {Window(kJvmErrorTitle)};
+    EXPECT_EQ(Run(), 259);
+    EXPECT_TRUE(fakeWindowRecord.enumerationTicks.empty());
+    EXPECT_EQ(HideTick(), 4);
+}
+
+TEST_F(WatchdogTest, EveryCountingTickLooksAtTheTitles)
+{
+    Configure({true, false, "4", "Tool", false});
+    EXPECT_EQ(Run(), 259);
+    EXPECT_EQ(fakeWindowRecord.enumerationTicks, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(HideTick(), 5);
+}
+
+TEST_F(WatchdogTest, CloseTitleOf127IsTakenAndOf128Refused)
+{
+    std::string title127(127, 'T');
+    Configure({true, false, "2", title127.c_str(), false});
+    fakeWindowScript.windows = {Window(title127)};
+    EXPECT_EQ(Run(), 259);
+    EXPECT_EQ(HideTick(), 1);
+    EXPECT_STREQ(launchState.splashCloseTitle, title127.c_str());
+
+    SetUp();
+    std::string title128(128, 'T');
+    Configure({true, false, "2", title128.c_str(), false});
+    fakeWindowScript.windows = {Window(title128.substr(0, 127))};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{MSG_SPLASH_CLOSE_TITLE_TOO_LONG});
+    EXPECT_TRUE(fake.spawns.empty());
+    EXPECT_FALSE(HasEvent("show 10"));
+}
+
+// ---------------------------------------------------------------- the time-out text
+
+struct SecondsCase {
+    const char *name;
+    const char *text;          // null: the property is missing
+    int seconds;               // 0: refused
+    const char *message;
+};
+
+class WatchdogSecondsTest : public WatchdogTest, public ::testing::WithParamInterface<SecondsCase> {};
+
+TEST_P(WatchdogSecondsTest, CountsByTheLeadingNumberOrRefuses)
+{
+    const SecondsCase &c = GetParam();
+    Configure({true, false, c.text, "Tool", false});
+
+    int exitCode = Run();
+
+    if (c.seconds == 0) {
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(fake.spawns.empty());
+        EXPECT_FALSE(FakeSplashVisible());
+        EXPECT_TRUE(fakeWindowRecord.timersSet.empty());
+        return;
+    }
+    EXPECT_EQ(exitCode, 259);
+    EXPECT_TRUE(fake.messageBoxes.empty());
+    // N counting ticks, then the time-out on tick N+1.
+    EXPECT_EQ(HideTick(), c.seconds + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchdogSecondsTest,
+    ::testing::Values(
+        SecondsCase{"One", "1", 1, nullptr},
+        SecondsCase{"Max", "900", 900, nullptr},
+        SecondsCase{"LeadingBlanks", "  \t30", 30, nullptr},
+        SecondsCase{"LeadingPlus", "+30", 30, nullptr},
+        SecondsCase{"TrailingLetters", "30s", 30, nullptr},
+        SecondsCase{"LeadingZeros", "000000007", 7, nullptr},
+        SecondsCase{"Missing", nullptr, 0, MSG_SPLASH_TIMEOUT_MISSING},
+        SecondsCase{"Empty", "", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        SecondsCase{"Zero", "0", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        SecondsCase{"AboveMax", "901", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        SecondsCase{"Negative", "-5", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        SecondsCase{"NoDigits", "ten", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        SecondsCase{"BlankBeforeSign", "- 5", 0, MSG_SPLASH_TIMEOUT_INVALID},
+        // ten characters do not fit: refused, not cut to a number that would pass
+        SecondsCase{"TenCharacters", "5 seconds!", 0, MSG_SPLASH_TIMEOUT_INVALID}),
+    [](const ::testing::TestParamInfo<SecondsCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- placing the window
+
+struct PlaceCase {
+    const char *name;
+    int32_t screenWidth, screenHeight;
+    int32_t bitmapWidth, bitmapHeight;
+    int32_t windowLeft, windowTop;
+    int32_t x, y;
+};
+
+class WatchdogPlaceTest : public WatchdogTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WatchdogPlaceTest, CentresWithDivisionTowardZero)
+{
+    const PlaceCase &c = GetParam();
+    Configure({true, false, "5", nullptr, false});
+    fakeWindowScript.screenWidth = c.screenWidth;
+    fakeWindowScript.screenHeight = c.screenHeight;
+    fakeWindowScript.bitmapWidth = c.bitmapWidth;
+    fakeWindowScript.bitmapHeight = c.bitmapHeight;
+    fakeWindowScript.windowLeft = c.windowLeft;
+    fakeWindowScript.windowTop = c.windowTop;
+    fakeWindowScript.processEndsAtTick = 1;
+
+    Run();
+    EXPECT_EQ(fakeWindowRecord.moves, (std::vector<std::pair<int32_t, int32_t>>{{c.x, c.y}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchdogPlaceTest,
+    ::testing::Values(
+        PlaceCase{"Even", 1024, 768, 300, 200, 0, 0, 362, 284},
+        PlaceCase{"OddDifferences", 1024, 768, 301, 199, 0, 0, 361, 284},
+        // -7 / 2 is -3 and -5 / 2 is -2: toward zero, not down
+        PlaceCase{"LargerThanScreen", 800, 600, 807, 605, 0, 0, -3, -2},
+        PlaceCase{"SameSize", 640, 480, 640, 480, 0, 0, 0, 0},
+        // only width and height of the rectangle count, not where it starts
+        PlaceCase{"RectangleElsewhere", 1024, 768, 300, 200, -40, 75, 362, 284}),
+    [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
+
+TEST_F(WatchdogTest, TheStartUpShowStateIsHandedToTheWindow)
+{
+    for (int showState : {PLATFORM_SW_HIDE, 2 /* minimised */, 3, PLATFORM_SW_SHOWDEFAULT}) {
+        SetUp();
+        Configure({true, false, "2", "Tool", false});
+        fakeWindowScript.windows = {Window(kApp, 2)};
+        EXPECT_EQ(Run(showState), 259);
+        // Hidden or not, the countdown and the watch run.
+        EXPECT_EQ(fakeWindowRecord.showStates, (std::vector<int>{showState, PLATFORM_SW_HIDE})) << showState;
+        EXPECT_EQ(fakeWindowRecord.enumerationTicks, (std::vector<int>{1, 2})) << showState;
+        EXPECT_EQ(HideTick(), 2) << showState;
+    }
+}
+
+// ---------------------------------------------------------------- set-up failures
+
+struct SetUpFailureCase {
+    const char *name;
+    SplashSettings settings;
+    bool bitmapMissing;
+    bool createWindowFails;
+    bool setTimerFails;
+    const char *message;   // null: ends without a message
+};
+
+class WatchdogSetUpFailureTest : public WatchdogTest, public ::testing::WithParamInterface<SetUpFailureCase> {};
+
+TEST_P(WatchdogSetUpFailureTest, EndsWithOneAndStartsNothing)
+{
+    const SetUpFailureCase &c = GetParam();
+    Configure(c.settings);
+    fakeWindowScript.bitmapMissing = c.bitmapMissing;
+    fakeWindowScript.createWindowFails = c.createWindowFails;
+    fakeWindowScript.setTimerFails = c.setTimerFails;
+
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(fake.spawns.empty());
+    EXPECT_EQ(fakeWindowRecord.ticks, 0);
+    if (c.message == nullptr) {
+        EXPECT_TRUE(fake.messageBoxes.empty());
+        return;
+    }
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+    // No splash is on screen under the message.
+    EXPECT_FALSE(HasEvent("show 10"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchdogSetUpFailureTest,
+    ::testing::Values(
+        SetUpFailureCase{"NoBitmap", {true, false, "5", "Tool", false}, true, false, false, MSG_SPLASH_IMAGE},
+        SetUpFailureCase{"NoWindowSplash", {true, false, "5", "Tool", false}, false, true, false, MSG_SPLASH_WINDOW},
+        SetUpFailureCase{"NoWindowWait", {false, true}, false, true, false, MSG_SPLASH_WINDOW},
+        SetUpFailureCase{"NoTimerSplash", {true, true, "5", "Tool", false}, false, false, true, nullptr},
+        SetUpFailureCase{"NoTimerWait", {false, true}, false, false, true, nullptr}),
+    [](const ::testing::TestParamInfo<SetUpFailureCase> &info) { return std::string(info.param.name); });
+
+// The timer is armed when the start fails: it stops before the message, so
+// no tick reads the status of the failure value meanwhile.
+TEST_F(WatchdogTest, StartFailureStopsTheTimerBeforeItsMessage)
+{
+    for (SplashSettings settings : {SplashSettings{true, false, "5", "Tool", false}, SplashSettings{false, true}}) {
+        SetUp();
+        Configure(settings);
+        fake.spawnFails = true;
+        fake.spawnErrorText = "No such file or directory";
+
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(MSG_SPAWN_FAILED) + "No such file or directory"});
+        std::string events = FakeWindowEvents();
+        EXPECT_NE(events.find("kill 1 box"), std::string::npos) << events;
+        EXPECT_FALSE(FakeTimerArmed());
+        EXPECT_EQ(fakeWindowRecord.ticks, 0);
+        EXPECT_TRUE(fakeWindowRecord.processesQueried.empty());
+    }
+}
+
+} // namespace
