@@ -42,8 +42,8 @@ Bytes ReadWholeFile(const fs::path &path) {
 FileContent::FileContent(const fs::path &path) : copy_(ReadWholeFile(path)), view_(copy_) {}
 FileContent::~FileContent() = default;
 #else
-// Mapping spares reading the whole archive through a buffer: only its end
-// records and headers are touched before the kernel copies it to the output.
+// Mapping spares copying the archive through a buffer of our own: the
+// output is written straight from the file's pages.
 FileContent::FileContent(const fs::path &path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;

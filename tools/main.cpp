@@ -74,11 +74,10 @@ struct InspectArgs {
 // only the findings. Either way problems make the exit code 1.
 int RunInspect(const InspectArgs &args, bool listing) {
     fs::path path = fs::u8path(args.file);
-    Bytes bytes;
     LauncherFile launcher;
     try {
-        bytes = ReadWholeFile(path);
-        launcher = ReadLauncherFile(bytes);
+        FileContent content(path);
+        launcher = ReadLauncherFile(content.View());
     } catch (const FormatError &e) {
         return Fail(PathText(path) + ": " + e.what());
     } catch (const FileError &e) {
