@@ -146,7 +146,7 @@ class Run:
 
         if row.runtime is None:
             if records:
-                expect("the runtime was started: %s" % records[0].get("cmdline"))
+                expect("the runtime was started: %s" % records[0].get("cmdline", b"").decode(CODEPAGE))
         else:
             if not records:
                 expect("the runtime was not started")

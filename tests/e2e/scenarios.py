@@ -221,9 +221,9 @@ ROWS = [
         exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00ednima do Java"))]),
     Row("long-max-version", props={"min_version": "1", "max_version": "2"}, overlong=(3, b"2" * 128),
         exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00e1xima do Java"))]),
-    # Nine digits that would read as 3 if the tenth were cut off.
+    # Ten digits: cut to nine they would read as a valid 5.
     Row("long-splash-timeout", splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": "5"}, overlong=(6, b"0000000003"),
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": "5"}, overlong=(6, b"0000000050"),
         homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
     Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
         exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
