@@ -25,6 +25,18 @@ uint16_t IconDirCount(ByteView data) {
     return count;
 }
 
+// The fields an icon file's entry and an icon group's entry share, in the
+// same place: size, colours, planes, bits per pixel and the image's bytes.
+template <typename Entry>
+uint32_t ReadSharedFields(ByteView e, Entry &entry) {
+    entry.width = e.data[0];
+    entry.height = e.data[1];
+    entry.colorCount = e.data[2];
+    entry.planes = e.U16(4, "icon entry");
+    entry.bitCount = e.U16(6, "icon entry");
+    return e.U32(8, "icon entry");
+}
+
 }  // namespace
 
 std::vector<IconImage> ReadIconFile(ByteView file) {
@@ -34,12 +46,7 @@ std::vector<IconImage> ReadIconFile(ByteView file) {
     for (uint16_t i = 0; i < count; ++i) {
         ByteView e = table.Sub(ICON_FILE_ENTRY_SIZE * i, ICON_FILE_ENTRY_SIZE, "an icon entry");
         IconImage image;
-        image.width = e.data[0];
-        image.height = e.data[1];
-        image.colorCount = e.data[2];
-        image.planes = e.U16(4, "icon entry");
-        image.bitCount = e.U16(6, "icon entry");
-        uint32_t bytes = e.U32(8, "icon entry");
+        uint32_t bytes = ReadSharedFields(e, image);
         uint32_t offset = e.U32(12, "icon entry");
         std::string which = "icon image " + std::to_string(i + 1);
         if (bytes == 0) throw FormatError(which + " is empty");
@@ -79,12 +86,7 @@ std::vector<IconGroupEntry> ReadIconGroup(ByteView data) {
     for (uint16_t i = 0; i < count; ++i) {
         ByteView e = table.Sub(ICON_GROUP_ENTRY_SIZE * i, ICON_GROUP_ENTRY_SIZE, "an icon group entry");
         IconGroupEntry g;
-        g.width = e.data[0];
-        g.height = e.data[1];
-        g.colorCount = e.data[2];
-        g.planes = e.U16(4, "icon group entry");
-        g.bitCount = e.U16(6, "icon group entry");
-        g.bytes = e.U32(8, "icon group entry");
+        g.bytes = ReadSharedFields(e, g);
         g.id = e.U16(12, "icon group entry");
         entries.push_back(g);
     }

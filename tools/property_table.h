@@ -32,6 +32,7 @@ const uint16_t PROPERTY_RUNTIME_DIR = 1;
 const uint16_t PROPERTY_VERSION_FLOOR = 2;
 const uint16_t PROPERTY_SPLASH_ON = 4;
 const uint16_t PROPERTY_SPLASH_SECONDS = 6;
+const uint16_t PROPERTY_WORK_DIR = 8;
 
 // The text that sets a flag; any other text leaves it unset.
 const char *const FLAG_SET = "true";

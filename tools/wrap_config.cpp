@@ -76,7 +76,7 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
     } else if (const PropertySpec *spec = FindPropertyByKey(key)) {
         std::optional<std::string> value = PropertyValue(node, *spec);
         if (value) config.properties[spec->id] = *value;
-        if (value && (spec->id == PROPERTY_RUNTIME_DIR || spec->id == 8) &&
+        if (value && (spec->id == PROPERTY_RUNTIME_DIR || spec->id == PROPERTY_WORK_DIR) &&
             value->size() + 1 + ROOM_WARNING > PATH_CAPACITY)
             config.warnings.push_back(key + ": the launcher's directory, \"/\" and this value must stay within " +
                                       std::to_string(PATH_CAPACITY) + " characters; this leaves " +
