@@ -273,6 +273,7 @@ int PlatformDeleteFile(const char *path)
 
 int PlatformCopyFile(const char *source, const char *target, int failIfExists)
 {
+    fake.copyAttempts++;
     FakeFile *from = FakeFind(source);
     std::string targetKey = FakeKeyOf(target);
     if (fake.copyFails || from == nullptr || from->isDirectory || !IsDir(ParentKey(targetKey)))

@@ -77,7 +77,8 @@ struct FakePlatform {
     bool mkdirFails = false;
     bool copyFails = false;
     std::vector<std::string> statQueries, madeDirs, deletedFiles, listings;
-    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::pair<std::string, std::string>> copies;   // the copies made
+    int copyAttempts = 0;
 
     // processes
     bool spawnFails = false;
