@@ -144,4 +144,27 @@ TEST(WrapFiles, SplashSettingsThatCannotWorkAreWarnedAbout) {
     }
 }
 
+TEST(WrapFiles, StubAndOutputAreFoundWhereTheConfigSays) {
+    fixtures::ScratchDirectory dir;
+    dir.Write("own-stub.exe", fixtures::Stub());
+    const fs::path tools = "/opt/tovemira";
+    WrapConfig config;
+    config.directory = dir.Path();
+    config.jar = dir.Path() / "lib" / "app.jar";
+
+    EXPECT_EQ(ResolveStub(config, std::nullopt, tools), tools / "tovemira-launcher.exe");
+    EXPECT_EQ(ResolveStub(config, std::string("x/flag.exe"), tools), fs::path("x/flag.exe"));
+    config.stub = "own-stub.exe";   // beside the config
+    EXPECT_EQ(ResolveStub(config, std::nullopt, tools), dir.Path() / "own-stub.exe");
+    config.stub = "tovemira-launcher-x64.exe";   // a bare name not beside the config: beside the tool
+    EXPECT_EQ(ResolveStub(config, std::nullopt, tools), tools / "tovemira-launcher-x64.exe");
+    config.stub = "stubs/x.exe";   // a path: always relative to the config
+    EXPECT_EQ(ResolveStub(config, std::nullopt, tools), dir.Path() / "stubs/x.exe");
+
+    EXPECT_EQ(ResolveOutput(config, std::nullopt), dir.Path() / "lib" / "app.exe");
+    config.output = dir.Path() / "out" / "App.exe";
+    EXPECT_EQ(ResolveOutput(config, std::nullopt), dir.Path() / "out" / "App.exe");
+    EXPECT_EQ(ResolveOutput(config, std::string("flag.exe")), fs::path("flag.exe"));
+}
+
 }  // namespace
