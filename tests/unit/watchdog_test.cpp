@@ -108,6 +108,23 @@ void ExpectCleanEnd()
         EXPECT_EQ(kill.window, FakeSplashWindowHandle());
 }
 
+// A table of cases: each row has a `name`, which names its test.
+template <class Row>
+class WatchdogTable : public WatchdogTest, public ::testing::WithParamInterface<Row> {};
+
+struct RowNamer {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row> &info) const
+    {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    }
+};
+const RowNamer RowName;
+
 FakeTopWindow Window(const std::string &title, int fromTick = 0)
 {
     FakeTopWindow w;
@@ -131,7 +148,7 @@ struct PhaseCase {
     const char *message;       // the one message shown, or null
 };
 
-class WatchdogPhaseTest : public WatchdogTest, public ::testing::WithParamInterface<PhaseCase> {};
+using WatchdogPhaseTest = WatchdogTable<PhaseCase>;
 
 TEST_P(WatchdogPhaseTest, EndsOnTheRightTickWithTheLastStatusRead)
 {
@@ -208,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                   259, 2, 2, nullptr},
         PhaseCase{"TimeOutOf900", {true, false, "900", "Tool", false}, {}, 0, 0,
                   259, 901, 901, nullptr}),
-    [](const ::testing::TestParamInfo<PhaseCase> &info) { return std::string(info.param.name); });
+    RowName);
 
 TEST_F(WatchdogTest, FailedStatusQueryDecidesOnTheLastValue)
 {
@@ -304,7 +321,7 @@ struct TitleCase {
     bool hides;
 };
 
-class WatchdogTitleTest : public WatchdogTest, public ::testing::WithParamInterface<TitleCase> {};
+using WatchdogTitleTest = WatchdogTable<TitleCase>;
 
 // Time-out 2: a match hides the splash on tick 1, else the time-out on tick 3.
 TEST_P(WatchdogTitleTest, HidesTheSplashOnlyOnAMatch)
@@ -337,13 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"JvmTitleCut", "Editor", std::string(100, 'x') + kJvmErrorTitle, false},
         TitleCase{"Accented", "Aplica\xE7\xE3o", "Minha Aplica\xE7\xE3o", true},
         TitleCase{"Accented other case", "APLICA\xC7\xC3O", "Minha Aplica\xE7\xE3o", false}),
-    [](const ::testing::TestParamInfo<TitleCase> &info) {
-        std::string name = info.param.name;
-        for (char &ch : name)
-            if (ch == ' ')
-                ch = '_';
-        return name;
-    });
+    RowName);
 
 TEST_F(WatchdogTest, EmptyCloseTitleReadsNoTitles)
 {
@@ -390,7 +401,7 @@ struct SecondsCase {
     const char *message;
 };
 
-class WatchdogSecondsTest : public WatchdogTest, public ::testing::WithParamInterface<SecondsCase> {};
+using WatchdogSecondsTest = WatchdogTable<SecondsCase>;
 
 TEST_P(WatchdogSecondsTest, CountsByTheLeadingNumberOrRefuses)
 {
@@ -431,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
         SecondsCase{"BlankBeforeSign", "- 5", 0, MSG_SPLASH_TIMEOUT_INVALID},
         // ten characters do not fit: refused, not cut to a number that would pass
         SecondsCase{"TenCharacters", "5 seconds!", 0, MSG_SPLASH_TIMEOUT_INVALID}),
-    [](const ::testing::TestParamInfo<SecondsCase> &info) { return std::string(info.param.name); });
+    RowName);
 
 // ---------------------------------------------------------------- placing the window
 
@@ -443,7 +454,7 @@ struct PlaceCase {
     int32_t x, y;
 };
 
-class WatchdogPlaceTest : public WatchdogTest, public ::testing::WithParamInterface<PlaceCase> {};
+using WatchdogPlaceTest = WatchdogTable<PlaceCase>;
 
 TEST_P(WatchdogPlaceTest, CentresWithDivisionTowardZero)
 {
@@ -471,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"SameSize", 640, 480, 640, 480, 0, 0, 0, 0},
         // only width and height of the rectangle count, not where it starts
         PlaceCase{"RectangleElsewhere", 1024, 768, 300, 200, -40, 75, 362, 284}),
-    [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
+    RowName);
 
 TEST_F(WatchdogTest, TheStartUpShowStateIsHandedToTheWindow)
 {
@@ -498,7 +509,7 @@ struct SetUpFailureCase {
     const char *message;   // null: ends without a message
 };
 
-class WatchdogSetUpFailureTest : public WatchdogTest, public ::testing::WithParamInterface<SetUpFailureCase> {};
+using WatchdogSetUpFailureTest = WatchdogTable<SetUpFailureCase>;
 
 TEST_P(WatchdogSetUpFailureTest, EndsWithOneAndStartsNothing)
 {
@@ -528,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpFailureCase{"NoWindowWait", {false, true}, false, true, false, MSG_SPLASH_WINDOW},
         SetUpFailureCase{"NoTimerSplash", {true, true, "5", "Tool", false}, false, false, true, nullptr},
         SetUpFailureCase{"NoTimerWait", {false, true}, false, false, true, nullptr}),
-    [](const ::testing::TestParamInfo<SetUpFailureCase> &info) { return std::string(info.param.name); });
+    RowName);
 
 // The timer is armed when the start fails: it stops before the message, so
 // no tick reads the status of the failure value meanwhile.
