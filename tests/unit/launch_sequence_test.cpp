@@ -25,6 +25,8 @@ TEST_F(LaunchTest, EveryFailureIsReportedOnceUnderItsCaptionAndEndsWithOne)
          MSG_NO_EXE_PATH, "Erro", false},
         {"no file name for the running image", [] { fake.moduleFileName.clear(); },
          MSG_NO_EXE_PATH, "Erro", false},
+        {"file name without a backslash", [] { fake.moduleFileName = "tool.exe"; },
+         MSG_NO_EXE_PATH, "Erro", false},
         {"launcher file cannot be opened as a module", [] { fake.loadModuleFails = true; },
          std::string(MSG_EXE_NOT_FOUND) + kLauncher, "Erro", false},
         {"no runtime directory and no floor", [] {}, MSG_NO_RUNTIME, kTitle, false},
