@@ -7,7 +7,7 @@ DIST   ?= dist
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e demo clean
+.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e test-i686 demo clean
 
 all: deps host i686 x64
 
@@ -47,6 +47,16 @@ test-unit: host
 # The real x86_64 launcher under 64-bit Wine on a private Xvfb display.
 test-e2e: all deps-e2e
 	ctest --test-dir $(BUILD)/host --output-on-failure -L e2e
+
+# The i686 launcher and an i686 stand-in runtime under 32-bit Wine, through
+# qemu-i386-static: the worked example only. Slow (about a minute a process),
+# so not part of `make test`. Sets the machine up first.
+test-i686: all deps-e2e
+	scripts/setup-i686-wine.sh
+	python3 tests/e2e/run_e2e.py --work $(BUILD)/e2e-i686 --windows-build $(BUILD)/x64 \
+		--host-build $(BUILD)/host --dist $(DIST) --stub-name tovemira-launcher.exe \
+		--javaw $(BUILD)/i686/tests/e2e/fake_javaw.exe --only worked-example --slow; \
+		status=$$?; scripts/setup-i686-wine.sh --off; exit $$status
 
 # The sample launcher built by the packager, its inspection, and the JAR
 # inside it started by the machine's own Java runtime.

@@ -183,6 +183,11 @@ Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
     uint64_t rawSize = AlignUp(resources.size, pe.fileAlignment);
     if (uint64_t(rawPointer) + rawSize > 0xFFFFFFFFull || uint64_t(rva) + resources.size > 0xFFFFFFFFull)
         throw FormatError("the resources are too large");
+    // Every header field written below lies before the end of the section
+    // header; the new data must start after it.
+    size_t h = pe.sectionTableOffset + SECTION_HEADER_SIZE * index;
+    if (h + SECTION_HEADER_SIZE > rawPointer)
+        throw FormatError("the resource section's data would overlap the image's headers");
 
     Bytes out(file.data, file.data + std::min<uint64_t>(rawPointer, pe.imageEnd));
     out.resize(rawPointer, 0);
@@ -190,7 +195,6 @@ Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
     out.resize(size_t(rawPointer + rawSize), 0);
 
     // The section header.
-    size_t h = pe.sectionTableOffset + SECTION_HEADER_SIZE * index;
     std::fill(out.begin() + long(h), out.begin() + long(h + SECTION_HEADER_SIZE), 0);
     const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
     std::copy(name, name + 8, out.begin() + long(h));

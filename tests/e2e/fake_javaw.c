@@ -10,6 +10,7 @@
  *     cmdline=<GetCommandLineA, byte for byte>
  *     cwd=<GetCurrentDirectoryA>
  *     start=<unix time>
+ *     first=<unix time at its entry, before the record was written>
  * and then runs <dir>\java.ctl, one action a line:
  *     sleep MS          wait, pumping window messages
  *     window TITLE      open a visible top-level window with that title
@@ -104,6 +105,7 @@ static void Trim(char *s)
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
 {
     (void)inst; (void)prev; (void)cmd; (void)show;
+    double first = UnixNow();   /* before any work of its own, for the benchmarks */
     char dir[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("TOVEMIRA_E2E_DIR", dir, sizeof dir);
     if (n == 0 || n >= sizeof dir)
@@ -118,6 +120,9 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
     AppendRecord("cmdline", GetCommandLineA());
     AppendRecord("cwd", cwd);
     AppendTime("start");
+    char firstText[64];
+    snprintf(firstText, sizeof firstText, "%.4f", first);
+    AppendRecord("first", firstText);
 
     char ctl[MAX_PATH + 16];
     snprintf(ctl, sizeof ctl, "%s\\java.ctl", dir);

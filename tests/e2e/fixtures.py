@@ -104,6 +104,14 @@ class _Pe:
         return off, vsize, va, rawsize, rawptr
 
 
+def is_i386(path):
+    """True for an i386 (PE32) image, false for x86_64."""
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    e_lfanew = struct.unpack_from("<I", data, 0x3C)[0]
+    return struct.unpack_from("<H", data, e_lfanew + 4)[0] == 0x14C
+
+
 def _align(n, a):
     return (n + a - 1) // a * a
 

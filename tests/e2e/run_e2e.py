@@ -42,7 +42,11 @@ class Run:
         self.helpers = os.path.join(args.windows_build, "tests", "e2e")
         self.tovemira = self._find(["tovemira"], [args.dist, os.path.join(args.host_build or "", "tools")])
         self.stub = self._find([args.stub_name], [args.dist, args.windows_build])
-        self.download_url = args.download_url
+        self.download_url = args.download_url or cached_download_url(args.host_build)
+        self.javaw = args.javaw or os.path.join(self.helpers, "fake_javaw.exe")
+        # Under emulation (the i686 launcher through qemu) a process start
+        # takes about a minute.
+        self.launch_timeout = LAUNCH_TIMEOUT * (10 if args.slow else 1)
         self.files = os.path.join(self.work, "files")
 
     @staticmethod
@@ -84,7 +88,7 @@ class Run:
         os.makedirs(bin_dir, exist_ok=True)
         javaw = os.path.join(bin_dir, "javaw.exe")
         if kind == JAVAW:
-            shutil.copy(os.path.join(self.helpers, "fake_javaw.exe"), javaw)
+            shutil.copy(self.javaw, javaw)
         elif kind == NOT_EXE:
             with open(javaw, "w") as f:
                 f.write("not a program\n")
@@ -118,10 +122,10 @@ class Run:
         self.lay_out(s, row)
         pages_before = len(s.pages())
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
-                          timeout_ms=LAUNCH_TIMEOUT * 1000)
+                          timeout_ms=self.launch_timeout * 1000)
         during = getattr(self, "during_" + row.check, None) if row.check else None
         seen = during(s, row, job) if during else None
-        result = job.wait(timeout=LAUNCH_TIMEOUT + 30)
+        result = job.wait(timeout=self.launch_timeout + 30)
         records = self.wait_for_runtimes(job, row)
         problems = []
         expect = problems.append
@@ -129,7 +133,7 @@ class Run:
         if not result["created"]:
             raise Failed("the launcher did not start (error %d)" % result["error"])
         if result["timedout"]:
-            expect("the launcher did not end within %ds" % LAUNCH_TIMEOUT)
+            expect("the launcher did not end within %ds" % self.launch_timeout)
         if result["exit"] != row.exit:
             expect("exit code %d, expected %d" % (result["exit"], row.exit))
 
@@ -159,12 +163,12 @@ class Run:
             getattr(self, "check_" + row.check)(s, row, job, result, records, seen, expect)
         return problems
 
-    def wait_for_runtimes(self, job, row, timeout=15):
+    def wait_for_runtimes(self, job, row):
         """Records of every stand-in the launch started, once each has ended
         (so that none lingers into the next row). A row that expects no
         runtime still gives a wrongly started one a moment to show."""
         expected = 0 if row.runtime is None else 1
-        deadline = time.time() + (timeout if expected else 0.7)
+        deadline = time.time() + (self.launch_timeout / 4 if expected else 0.7)
         while True:
             records = job.runtime_records()
             if len(records) >= expected and all("end" in r for r in records) and expected:
@@ -174,8 +178,10 @@ class Run:
             time.sleep(0.2)
 
     def wait_for_pages(self, s, before, expected, timeout=10):
-        # The shell hands the address to the browser without waiting.
-        deadline = time.time() + (timeout if expected else 1.0)
+        """The pages opened since `before`. The shell hands the address to
+        the browser without waiting, so an expected page is waited for; a
+        page where none is expected is also caught at the end of the run."""
+        deadline = time.time() + (timeout if expected else 0)
         while True:
             pages = s.pages()[before:]
             if len(pages) > expected or time.time() > deadline:
@@ -220,7 +226,7 @@ class Run:
         return second
 
     def check_alias_second_launch(self, s, row, job, result, records, second, expect):
-        r2 = second.wait(timeout=LAUNCH_TIMEOUT)
+        r2 = second.wait(timeout=self.launch_timeout)
         again = self.wait_for_runtimes(second, row)
         if r2["exit"] != 0 or not again:
             expect("second launch: exit %d, %d runtime(s) started" % (r2["exit"], len(again)))
@@ -279,6 +285,26 @@ def show_dialogs(dialogs):
     return "[%s]" % ", ".join("%r: %r" % (c.decode(CODEPAGE), t.decode(CODEPAGE)) for c, t in dialogs)
 
 
+def cached_download_url(host_build):
+    """The address the build gave the launcher, from the host build's cache."""
+    try:
+        with open(os.path.join(host_build or "", "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("TOVEMIRA_JAVA_DOWNLOAD_URL:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    raise SystemExit("run_e2e: give --download-url (no host build cache to read it from)")
+
+
+def emulating_i386():
+    try:
+        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
+            return f.readline().strip() == "enabled"
+    except OSError:
+        return False
+
+
 def ensure_packages(repo):
     missing = [t for t in ("Xvfb", "xauth", "xwd") if shutil.which(t) is None]
     if missing or not os.path.exists("/usr/lib/wine/wine64"):
@@ -292,7 +318,9 @@ def main():
     ap.add_argument("--host-build", help="the host build directory (for tools/tovemira)")
     ap.add_argument("--dist", default="", help="the dist directory (tovemira, the stub)")
     ap.add_argument("--stub-name", default="tovemira-launcher-x64.exe")
-    ap.add_argument("--download-url", required=True, help="the address the launcher was built with")
+    ap.add_argument("--download-url", help="the address the launcher was built with (default: the host build's)")
+    ap.add_argument("--javaw", help="the stand-in runtime to install (default: the x86_64 build's)")
+    ap.add_argument("--slow", action="store_true", help="allow for emulated processes (i686 under qemu)")
     ap.add_argument("--only", action="append", help="run only rows whose name starts with this")
     ap.add_argument("--list", action="store_true")
     args = ap.parse_args()
@@ -307,8 +335,14 @@ def main():
     run.prepare_files()
     t0 = time.time()
     failed = []
-    with WineSession(os.path.join(run.work, "wine"), run.helpers, log=print) as s:
-        run.install_runtimes(s, reg_views=[64])
+    boot_timeout = 300
+    if args.slow or emulating_i386():
+        # A new 64-bit prefix also sets up its 32-bit half, under emulation.
+        print("e2e: 32-bit programs run under qemu here: the prefix takes minutes to set up")
+        boot_timeout = 3600
+    with WineSession(os.path.join(run.work, "wine"), run.helpers, log=print, boot_timeout=boot_timeout) as s:
+        # An i686 launcher reads the registry's 32-bit view.
+        run.install_runtimes(s, reg_views=[32] if fixtures.is_i386(run.stub) else [64])
         print("e2e: Wine ready on display %s in %.1fs" % (s.display, time.time() - t0), flush=True)
         for row in rows:
             t = time.time()
@@ -322,6 +356,11 @@ def main():
                 print("      - " + p, flush=True)
             if problems:
                 failed.append(row.name)
+        time.sleep(2)
+        expected_pages = sum(r.pages for r in rows)
+        if len(s.pages()) != expected_pages:
+            print("e2e: the download page opened %d times in all, expected %d" % (len(s.pages()), expected_pages))
+            failed.append("download-page-count")
     print("e2e: %d of %d scenarios passed in %.0fs" % (len(rows) - len(failed), len(rows), time.time() - t0))
     if failed:
         print("e2e: failed: " + ", ".join(failed))

@@ -22,7 +22,7 @@ CODEPAGE = "cp1252"
 
 
 class WineSession:
-    def __init__(self, work, helpers, screen=(800, 600), arch="win64", wine=WINE64, log=None):
+    def __init__(self, work, helpers, screen=(800, 600), arch="win64", wine=WINE64, log=None, boot_timeout=300):
         self.work = os.path.abspath(work)
         self.helpers = helpers
         self.screen = screen
@@ -38,6 +38,7 @@ class WineSession:
         self.display = None
         self.log = log or (lambda msg: None)
         self.env = None
+        self.boot_timeout = boot_timeout
 
     # ------------------------------------------------------------ paths
 
@@ -86,7 +87,7 @@ class WineSession:
         # pipe it inherited would never reach its end.
         os.makedirs(self.prefix)
         self._run([WINESERVER, "-p"])
-        self._run([self.wine, "wineboot", "-i"], timeout=300)
+        self._run([self.wine, "wineboot", "-i"], timeout=self.boot_timeout)
         self.log("prefix ready in %.1fs" % (time.time() - t0))
         self.reg(["add", r"HKCU\Control Panel\Desktop", "/v", "ScreenSaveActive", "/d", "0", "/f"])
         self._install_browser_recorder()
