@@ -23,6 +23,7 @@ using namespace tovemira;
 namespace {
 
 const int EXIT_BAD_INPUT = 1;
+const int EXIT_USAGE = 2;
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -109,6 +110,13 @@ int main(int argc, char **argv) {
     wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)");
     wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)");
     wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)");
+    wrapCommand->footer(
+        "Config keys (paths relative to the config file):\n"
+        "  jar (required), icon, stub, output\n"
+        "  runtime_dir, min_version, max_version, working_dir, error_title, jvm_options, app_args: texts\n"
+        "  process_alias, wait: flags (true, false, or a text stored as given)\n"
+        "  [splash] on, timeout_fails: flags; image (a .bmp), close_title, timeout (1 to 900)\n"
+        "A text is stored exactly as given: an empty text stays present.");
 
     InspectArgs inspect;
     CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a launcher file holds");
@@ -124,7 +132,7 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e);
+        return app.exit(e) == 0 ? 0 : EXIT_USAGE;  // help is no error
     }
     if (*wrapCommand) return RunWrap(wrap, argv[0]);
     if (*inspectCommand) return RunInspect(inspect, true);
