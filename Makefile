@@ -7,7 +7,7 @@ DIST   ?= dist
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e test-i686 demo clean
+.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e test-i686 demo fuzz clean
 
 all: deps host i686 x64
 
@@ -57,6 +57,12 @@ test-i686: all deps-e2e
 		--host-build $(BUILD)/host --dist $(DIST) --stub-name tovemira-launcher.exe \
 		--javaw $(BUILD)/i686/tests/e2e/fake_javaw.exe --only worked-example --slow; \
 		status=$$?; scripts/setup-i686-wine.sh --off; exit $$status
+
+# Every fuzz target for FUZZ_SECONDS each (`make test` gives each a short run).
+FUZZ_SECONDS ?= 300
+fuzz: host
+	tests/fuzz/run_fuzzers.sh --bin $(BUILD)/host/tests/fuzz/libfuzzer --work $(BUILD)/fuzz-run \
+		--seconds $(FUZZ_SECONDS)
 
 # The sample launcher built by the packager, its inspection, and the JAR
 # inside it started by the machine's own Java runtime.
