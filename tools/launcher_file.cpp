@@ -195,6 +195,10 @@ void CheckProperties(const LauncherFile &l, Findings &f) {
             else f.Warning(text + " (unused while the splash is off)");
         }
     }
+    const StoredProperty *fails = Stored(l, PROPERTY_SPLASH_TIMEOUT_FAILS);
+    const StoredProperty *closeTitle = Stored(l, PROPERTY_SPLASH_CLOSE_TITLE);
+    if (splashOn && fails && fails->text == FLAG_SET && (!closeTitle || closeTitle->text.empty()))
+        f.Warning("splash.timeout_fails is set but splash.close_title is empty: a time-out is never reported");
     if (!Stored(l, PROPERTY_RUNTIME_DIR) && !Stored(l, PROPERTY_VERSION_FLOOR))
         f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
 }

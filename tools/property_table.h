@@ -31,7 +31,9 @@ const PropertySpec *FindPropertyByKey(const std::string &key);
 const uint16_t PROPERTY_RUNTIME_DIR = 1;
 const uint16_t PROPERTY_VERSION_FLOOR = 2;
 const uint16_t PROPERTY_SPLASH_ON = 4;
+const uint16_t PROPERTY_SPLASH_CLOSE_TITLE = 5;
 const uint16_t PROPERTY_SPLASH_SECONDS = 6;
+const uint16_t PROPERTY_SPLASH_TIMEOUT_FAILS = 7;
 const uint16_t PROPERTY_WORK_DIR = 8;
 
 // The text that sets a flag; any other text leaves it unset.

@@ -65,6 +65,8 @@ TEST(LauncherCheck, SettingsArchiveAndRuntimeChoice) {
         {"time-out 901", {{2, "1.4"}, {4, "true"}, {6, "901"}}, true, jar, {{false, "read as 901, outside 1 to 900"}}},
         {"time-out empty", {{2, "1.4"}, {4, "true"}, {6, ""}}, true, jar, {{false, "read as 0"}}},
         {"time-out 900 with blanks", {{2, "1.4"}, {4, "true"}, {6, " 900"}}, true, jar, {}},
+        {"a time-out that can fail needs a close title", {{2, "1.4"}, {4, "true"}, {6, "9"}, {7, "true"}, {5, ""}}, true, jar,
+         {{true, "splash.timeout_fails is set but splash.close_title is empty"}}},
         {"time-out unused", {{2, "1.4"}, {6, "x"}}, false, jar, {{true, "unused while the splash is off"}}},
         {"flags that are not exactly true", {{2, "1.4"}, {9, "True"}, {11, "true "}}, false, jar,
          {{true, "process_alias (9): the flag is \"True\""}, {true, "wait (11): the flag is \"true \""}}},
