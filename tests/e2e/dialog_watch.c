@@ -16,6 +16,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "helper_common.h"
+
 #define MAX_PENDING 64
 
 struct Pending {
@@ -26,16 +28,6 @@ struct Pending {
 
 static struct Pending pending[MAX_PENDING];
 static const char *logPath;
-
-static double UnixNow(void)
-{
-    FILETIME ft;
-    ULARGE_INTEGER t;
-    GetSystemTimeAsFileTime(&ft);
-    t.LowPart = ft.dwLowDateTime;
-    t.HighPart = ft.dwHighDateTime;
-    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
-}
 
 static void Hex(const char *s, char *out, size_t size)
 {

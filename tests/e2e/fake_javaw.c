@@ -23,17 +23,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static char recordPath[MAX_PATH + 64];
+#include "helper_common.h"
 
-static double UnixNow(void)
-{
-    FILETIME ft;
-    ULARGE_INTEGER t;
-    GetSystemTimeAsFileTime(&ft);
-    t.LowPart = ft.dwLowDateTime;
-    t.HighPart = ft.dwHighDateTime;
-    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
-}
+static char recordPath[MAX_PATH + 64];
 
 static void AppendRecord(const char *key, const char *value)
 {
@@ -95,13 +87,6 @@ static void OpenAppWindow(const char *title)
     AppendTime("window");
 }
 
-static void Trim(char *s)
-{
-    size_t n = strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
-}
-
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
 {
     (void)inst; (void)prev; (void)cmd; (void)show;
@@ -129,7 +114,7 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
     FILE *f = fopen(ctl, "rb");
     char line[1024];
     while (f && fgets(line, sizeof line, f)) {
-        Trim(line);
+        TrimLineEnd(line);
         if (strncmp(line, "sleep ", 6) == 0) {
             PumpSleep((DWORD)atoi(line + 6));
         } else if (strncmp(line, "window ", 7) == 0) {

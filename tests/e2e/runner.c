@@ -21,22 +21,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static double UnixNow(void)
-{
-    FILETIME ft;
-    ULARGE_INTEGER t;
-    GetSystemTimeAsFileTime(&ft);
-    t.LowPart = ft.dwLowDateTime;
-    t.HighPart = ft.dwHighDateTime;
-    return (double)(t.QuadPart - 116444736000000000ULL) / 1e7;
-}
-
-static void Trim(char *s)
-{
-    size_t n = strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
-}
+#include "helper_common.h"
 
 int main(int argc, char **argv)
 {
@@ -55,7 +40,7 @@ int main(int argc, char **argv)
     DWORD timeout = 60000;
     static char line[33000];
     while (fgets(line, sizeof line, job)) {
-        Trim(line);
+        TrimLineEnd(line);
         if (strncmp(line, "cmdline=", 8) == 0) {
             snprintf(cmdline, sizeof cmdline, "%s", line + 8);
         } else if (strncmp(line, "cwd=", 4) == 0) {
