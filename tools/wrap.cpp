@@ -80,6 +80,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     std::vector<std::pair<const char *, fs::path>> inputs = {{"stub", stubPath}, {"jar", config.jar}};
     if (config.icon) inputs.push_back({"icon", *config.icon});
     if (config.bitmap) inputs.push_back({"splash image", *config.bitmap});
+    if (!config.path.empty()) inputs.push_back({"config", config.path});
     for (const auto &[what, path] : inputs)
         if (SameFile(path, output))
             throw FileError(PathText(output) + ": the output would overwrite the " + what + "; choose another output");

@@ -90,6 +90,7 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
 
 WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath) {
     WrapConfig config;
+    config.path = configPath;
     config.directory = configPath.parent_path();
     toml::table root;
     try {

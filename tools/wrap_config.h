@@ -33,6 +33,7 @@
 namespace tovemira {
 
 struct WrapConfig {
+    std::filesystem::path path;                   // the config file itself
     std::filesystem::path directory;              // the config file's directory
     std::optional<std::string> stub;              // as written
     std::filesystem::path jar;

@@ -23,6 +23,7 @@ struct Inputs {
 // Writes the inputs and an earlier out.exe into `dir`; returns the config.
 WrapConfig WriteInputs(const fixtures::ScratchDirectory &dir, const Inputs &in) {
     WrapConfig config;
+    config.path = dir.WriteText("app.toml", "jar = \"app.jar\"\n");
     config.directory = dir.Path();
     dir.Write("stub.exe", in.stub);
     config.icon = dir.Write("app.ico", in.icon);
@@ -44,7 +45,7 @@ TEST(WrapFiles, WritesImageThenTheJarUnchanged) {
     EXPECT_EQ(written.size(), result.imageSize + in.jar.size());
     EXPECT_EQ(result.imageSize % 512, 0u);
     EXPECT_TRUE(std::equal(in.jar.begin(), in.jar.end(), written.begin() + long(result.imageSize)));
-    EXPECT_EQ(dir.Names(), (std::set<std::string>{"stub.exe", "app.ico", "splash.bmp", "app.jar", "out.exe"}));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"app.toml", "stub.exe", "app.ico", "splash.bmp", "app.jar", "out.exe"}));
     EXPECT_NE(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
 }
@@ -79,6 +80,7 @@ TEST(WrapFiles, BadInputsAreNamedAndLeaveNothingBehind) {
          "app.jar", "not relative to the archive's first byte"},
         {"output is the jar", {}, "app.jar", "the output would overwrite the jar", "app.jar"},
         {"output is the stub", {}, "stub.exe", "the output would overwrite the stub", "stub.exe"},
+        {"output is the config", {}, "app.toml", "the output would overwrite the config", "app.toml"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
