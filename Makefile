@@ -27,13 +27,13 @@ host: deps
 	cp $(BUILD)/host/tools/tovemira $(DIST)/
 
 i686: deps
-	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
+	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
 	cmake --build $(BUILD)/i686 -j $(JOBS)
 	@mkdir -p $(DIST)
 	cp $(BUILD)/i686/tovemira-launcher.exe $(BUILD)/i686/sample.exe $(BUILD)/i686/sample.jar $(DIST)/
 
 x64: deps
-	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null
+	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null
 	cmake --build $(BUILD)/x64 -j $(JOBS)
 	@mkdir -p $(DIST)
 	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(DIST)/
