@@ -1,10 +1,11 @@
-// Helpers shared by the fuzz targets: a check that stops the run with a
-// message the crash report keeps, and a guard that proves an operation wrote
-// only the launchState fields it owns (the sanitizer cannot see a write that
-// runs from one field into the next inside the same record).
+// Helpers shared by the launcher's fuzz targets: texts drawn from the input,
+// and a guard that proves an operation wrote only the launchState fields it
+// owns (the sanitizer cannot see a write that runs from one field into the
+// next inside the same record).
 #ifndef TOVEMIRA_FUZZ_SUPPORT_H
 #define TOVEMIRA_FUZZ_SUPPORT_H
 
+#include "fuzz_check.h"
 #include "launcher/launch_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -16,15 +17,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Aborts with `what` when `holds` is false, so the fuzzer records the input.
-inline void FuzzCheck(bool holds, const char *what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-}
 
 // A text of up to `maxLength` bytes that holds no NUL (NULs are dropped),
 // as a C string of the launcher would carry it.

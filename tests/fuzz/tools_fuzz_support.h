@@ -4,17 +4,7 @@
 #define TOVEMIRA_TOOLS_FUZZ_SUPPORT_H
 
 #include "bytes.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-inline void FuzzCheck(bool holds, const char *what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-}
+#include "fuzz_check.h"
 
 // Runs `read`; a FormatError (a refused input) ends the case quietly.
 template <typename Read>
