@@ -156,7 +156,7 @@ class Run:
                 expect("the runtime was not started")
             else:
                 check_record(records[0], row.runtime, expect)
-                if len(records) > 1 and row.check != "alias_second_launch":
+                if len(records) > 1:
                     expect("the runtime was started %d times" % len(records))
 
         if row.check:
@@ -171,7 +171,7 @@ class Run:
         deadline = time.time() + (self.launch_timeout / 4 if expected else 0.7)
         while True:
             records = job.runtime_records()
-            if len(records) >= expected and all("end" in r for r in records) and expected:
+            if expected and len(records) >= expected and all("end" in r for r in records):
                 return records
             if time.time() > deadline:
                 return records
