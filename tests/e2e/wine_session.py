@@ -89,10 +89,9 @@ class WineSession:
         self._run([WINESERVER, "-p"])
         self._run([self.wine, "wineboot", "-i"], timeout=self.boot_timeout)
         self.log("prefix ready in %.1fs" % (time.time() - t0))
-        self.reg(["add", r"HKCU\Control Panel\Desktop", "/v", "ScreenSaveActive", "/d", "0", "/f"])
-        self._install_browser_recorder()
         os.makedirs(self.win_to_unix(r"C:\e2e"), exist_ok=True)
         os.makedirs(self.win_to_unix(r"C:\Start"), exist_ok=True)
+        self._configure()
         self._start_watcher()
 
     def close(self):
@@ -136,14 +135,24 @@ class WineSession:
         subprocess.run(["xauth", "-q", "-f", self.xauthority, "add", self.display, ".", secrets.token_hex(16)],
                        check=True)
 
-    def _install_browser_recorder(self):
+    def _configure(self):
+        """The prefix's settings, in one import: no screen saver; windows not
+        managed, since Xvfb has no window manager and Wine would wait two
+        seconds for one each time a window is hidden (a message box's
+        MessageBoxA returned that late); and a recorder script as the
+        browser, so that the pages the shell opens are recorded."""
         script = os.path.join(self.work, "browser-recorder.sh")
         with open(script, "w") as f:
             f.write("#!/bin/sh\n# Stands in for the user's browser: records each address it is asked to open.\n"
                     'printf "%%s %%s\\n" "$(date +%%s.%%N)" "$*" >> "%s"\n' % self.browser_log)
         os.chmod(script, 0o755)
         open(self.browser_log, "w").close()
-        self.reg(["add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/d", script, "/f"])
+        self.import_reg("\r\n".join([
+            "REGEDIT4", "",
+            r"[HKEY_CURRENT_USER\Control Panel\Desktop]", '"ScreenSaveActive"="0"', "",
+            r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Managed"="N"', "",
+            r"[HKEY_CURRENT_USER\Software\Wine\WineBrowser]", '"Browsers"="%s"' % script.replace("\\", "\\\\"),
+            "", ""]))
 
     def _start_watcher(self):
         stop = self.win_to_unix(r"C:\e2e\watch.stop")
