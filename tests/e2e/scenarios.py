@@ -83,6 +83,10 @@ def too_long(item):
 
 
 BESIDE = {JRE: JAVAW}
+# The runtime beside tool.exe, started with nothing but -jar and the launcher.
+PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
+PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
+PLAIN_START = started(PLAIN_PROGRAM, PLAIN_LINE)
 WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
 
 ROWS = [
@@ -98,17 +102,13 @@ ROWS = [
         runtime=started(r"C:\Program Files\My Tool\java runtime\bin\javaw.exe",
                         '"C:\\Program Files\\My Tool/java runtime\\bin\\javaw.exe" -Xmx256m -Dmode=e2e -jar '
                         '"C:\\Program Files\\My Tool\\My Tool.exe" --profile "a b" "two words"  x\t')),
-    Row("no-options-no-tail", props={"runtime_dir": "jre"}, homes=BESIDE, exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("no-options-no-tail", props={"runtime_dir": "jre"}, homes=BESIDE, exit=0, runtime=PLAIN_START),
 
     # ---- working directory
     Row("workdir-parent", props={"runtime_dir": "jre", "working_dir": ".."}, homes=BESIDE, exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"', cwd=r"C:\Apps")),
+        runtime=started(PLAIN_PROGRAM, PLAIN_LINE, cwd=r"C:\Apps")),
     Row("workdir-missing", props={"runtime_dir": "jre", "working_dir": "no such dir"}, homes=BESIDE, exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"', cwd=r"C:\Start")),
+        runtime=started(PLAIN_PROGRAM, PLAIN_LINE, cwd=r"C:\Start")),
 
     # ---- no runtime, and the caption
     Row("no-runtime-no-floor", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NO_BIN},
@@ -143,13 +143,9 @@ ROWS = [
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
     Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
-        files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0, runtime=PLAIN_START),
     Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": "true "}, homes=BESIDE,
-        exit=0, check="no_alias_dir",
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        exit=0, check="no_alias_dir", runtime=PLAIN_START),
 
     # ---- start failure. Wine's runtime library reports a javaw.exe that is
     # no program as "Invalid argument" (EINVAL); Windows says ENOEXEC.
@@ -160,34 +156,28 @@ ROWS = [
 ] + [
     Row("wait-exit-%d" % code, props={"runtime_dir": "jre", "wait": True}, homes=BESIDE,
         java=["sleep 1500", "exit %d" % code], exit=code, check="ends_with_app",
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'))
+        runtime=PLAIN_START)
     for code in (0, 3, 255)
 ] + [
     Row("wait-flag-not-exact", props={"runtime_dir": "jre", "wait": "truex"}, homes=BESIDE,
-        java=["sleep 1500", "exit 3"], exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        java=["sleep 1500", "exit 3"], exit=0, runtime=PLAIN_START),
 
     # ---- splash
     Row("splash-shown-then-closed-by-window", splash_image=True,
         props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
                "splash.close_title": "E2E Main Window"}, homes=BESIDE,
         java=["sleep 2500", "window Tool - E2E Main Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        runtime=PLAIN_START),
     Row("splash-and-wait", splash_image=True,
         props={"runtime_dir": "jre", "splash.on": True, "wait": True, "splash.timeout": 20,
                "splash.close_title": "E2E Waited Window"}, homes=BESIDE,
         java=["sleep 1000", "window E2E Waited Window", "sleep 2000", "exit 7"], exit=7, check="ends_with_app",
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        runtime=PLAIN_START),
     Row("splash-timeout-error", splash_image=True,
         props={"error_title": TITLE, "runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
                "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}, homes=BESIDE,
         java=["sleep 9000"], exit=259, dialogs=[(TITLE_BYTES, START_TIMEOUT)], check="app_runs_on",
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
+        runtime=PLAIN_START),
 
     # ---- bad splash properties: reported, exit 1, runtime never started
     Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True},
