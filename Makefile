@@ -64,13 +64,15 @@ fuzz: host
 	tests/fuzz/run_fuzzers.sh --bin $(BUILD)/host/tests/fuzz/libfuzzer --work $(BUILD)/fuzz-run \
 		--seconds $(FUZZ_SECONDS)
 
-# The sample launcher built by the packager, its inspection, and the JAR
-# inside it started by the machine's own Java runtime.
-demo: host i686
+# The sample launcher built by the packager, its inspection, the JAR inside
+# it started by the machine's own Java runtime, and the launcher itself (its
+# x86_64 twin) started under Wine.
+demo: host i686 x64 deps-e2e
 	$(DIST)/tovemira wrap examples/sample/tovemira.toml --stub $(DIST)/tovemira-launcher.exe \
 		--jar $(DIST)/sample.jar -o $(DIST)/sample-wrapped.exe
 	$(DIST)/tovemira inspect $(DIST)/sample-wrapped.exe
 	java -jar $(DIST)/sample-wrapped.exe --selftest
+	python3 scripts/demo_wine.py --dist $(DIST) --windows-build $(BUILD)/x64 --work $(BUILD)/demo
 
 clean:
 	rm -rf $(BUILD) $(DIST)
