@@ -77,6 +77,8 @@ def main():
         rec = job.runtime_records()
         print()
         print("1. " + cmdline)
+        print("   (jre\\bin\\javaw.exe here is the tests' stand-in runtime: it records how it")
+        print("   was started, then ends with exit code 3)")
         show("runtime started:", rec[0]["path"].decode(CODEPAGE) if rec else "(none)")
         show("its command line:", rec[0]["cmdline"].decode(CODEPAGE) if rec else "")
         show("working directory:", rec[0]["cwd"].decode(CODEPAGE) if rec else "")
