@@ -168,16 +168,16 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
 
 void CheckProperties(const LauncherFile &l, Findings &f) {
     for (const auto &[id, p] : l.properties) {
-        const PropertySpec &spec = *FindPropertyById(id);
-        std::string name = std::string(spec.key) + " (" + std::to_string(id) + ")";
+        const PropertyInfo &info = *FindPropertyById(id);
+        std::string name = std::string(info.key) + " (" + std::to_string(id) + ")";
         if (!p.terminated) f.Problem(name + ": the stored value has no terminating NUL byte");
         else if (p.storedSize > p.text.size() + 1)
             f.Warning(name + ": bytes after the first NUL are ignored");
-        if (spec.kind == PropertyKind::Flag && p.text != FLAG_SET)
+        if (info.kind == PropertyKind::Flag && p.text != FLAG_SET)
             f.Warning(name + ": the flag is \"" + Windows1252ToUtf8(p.text) + "\", not \"true\"; it counts as unset");
-        if (spec.kind == PropertyKind::Text && p.text.size() > spec.capacity)
+        if (info.kind == PropertyKind::Text && p.text.size() > info.capacity)
             f.Problem(name + ": " + std::to_string(p.text.size()) + " characters, the launcher holds at most " +
-                      std::to_string(spec.capacity));
+                      std::to_string(info.capacity));
     }
 
     const StoredProperty *splash = Stored(l, PROPERTY_SPLASH_ON);

@@ -85,9 +85,9 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
     if (l.properties.empty()) o << "   none";
     o << "\n";
     for (const auto &[id, p] : l.properties) {
-        const PropertySpec &spec = *FindPropertyById(id);
+        const PropertyInfo &info = *FindPropertyById(id);
         char label[64];
-        std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), spec.key);
+        std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), info.key);
         o << label << Quoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
     }
     o << "icon:         ";

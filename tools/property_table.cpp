@@ -2,8 +2,8 @@
 
 namespace tovemira {
 
-const std::vector<PropertySpec> &PropertyTable() {
-    static const std::vector<PropertySpec> table = {
+const std::vector<PropertyInfo> &PropertyTable() {
+    static const std::vector<PropertyInfo> table = {
         {1, "runtime_dir", "PROP_RUNTIME_DIR", PropertyKind::Text, 259},
         {2, "min_version", "PROP_VERSION_FLOOR", PropertyKind::Text, 127},
         {3, "max_version", "PROP_VERSION_CEILING", PropertyKind::Text, 127},
@@ -21,14 +21,14 @@ const std::vector<PropertySpec> &PropertyTable() {
     return table;
 }
 
-const PropertySpec *FindPropertyById(uint16_t id) {
-    for (const PropertySpec &p : PropertyTable())
+const PropertyInfo *FindPropertyById(uint16_t id) {
+    for (const PropertyInfo &p : PropertyTable())
         if (p.id == id) return &p;
     return nullptr;
 }
 
-const PropertySpec *FindPropertyByKey(const std::string &key) {
-    for (const PropertySpec &p : PropertyTable())
+const PropertyInfo *FindPropertyByKey(const std::string &key) {
+    for (const PropertyInfo &p : PropertyTable())
         if (key == p.key) return &p;
     return nullptr;
 }

@@ -12,7 +12,7 @@ namespace tovemira {
 
 enum class PropertyKind { Text, Flag };
 
-struct PropertySpec {
+struct PropertyInfo {
     uint16_t id;
     const char *key;        // config key, also the name inspect shows
     const char *constant;   // the launcher's name for it
@@ -21,11 +21,11 @@ struct PropertySpec {
 };
 
 // The table, in id order.
-const std::vector<PropertySpec> &PropertyTable();
+const std::vector<PropertyInfo> &PropertyTable();
 
 // The entry for an id or a config key, or nullptr.
-const PropertySpec *FindPropertyById(uint16_t id);
-const PropertySpec *FindPropertyByKey(const std::string &key);
+const PropertyInfo *FindPropertyById(uint16_t id);
+const PropertyInfo *FindPropertyByKey(const std::string &key);
 
 // Property ids used by the checks.
 const uint16_t PROPERTY_RUNTIME_DIR = 1;

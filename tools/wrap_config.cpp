@@ -33,19 +33,19 @@ std::filesystem::path PathValue(const toml::node &node, const std::string &key, 
 
 // The stored text of a property given in the config, or nothing when it is
 // not stored (a flag given as false).
-std::optional<std::string> PropertyValue(const toml::node &node, const PropertySpec &spec) {
-    std::string key = spec.key;
+std::optional<std::string> PropertyValue(const toml::node &node, const PropertyInfo &info) {
+    std::string key = info.key;
     std::string utf8;
-    if (spec.kind == PropertyKind::Flag && node.is_boolean()) {
+    if (info.kind == PropertyKind::Flag && node.is_boolean()) {
         if (!node.as_boolean()->get()) return std::nullopt;
         utf8 = FLAG_SET;
-    } else if (spec.id == PROPERTY_SPLASH_SECONDS && node.is_integer()) {
+    } else if (info.id == PROPERTY_SPLASH_SECONDS && node.is_integer()) {
         utf8 = std::to_string(node.as_integer()->get());
     } else if (node.is_string()) {
         utf8 = node.as_string()->get();
     } else {
-        Fail(node, key, spec.kind == PropertyKind::Flag ? "must be true, false or a string"
-                       : spec.id == PROPERTY_SPLASH_SECONDS ? "must be an integer or a string"
+        Fail(node, key, info.kind == PropertyKind::Flag ? "must be true, false or a string"
+                       : info.id == PROPERTY_SPLASH_SECONDS ? "must be an integer or a string"
                                                             : "must be a string");
     }
     std::string stored;
@@ -55,9 +55,9 @@ std::optional<std::string> PropertyValue(const toml::node &node, const PropertyS
         Fail(node, key, e.what());
     }
     if (stored.find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
-    if (spec.capacity != 0 && stored.size() > spec.capacity)
+    if (info.capacity != 0 && stored.size() > info.capacity)
         Fail(node, key, "too long: " + std::to_string(stored.size()) + " characters, the launcher holds at most " +
-                            std::to_string(spec.capacity));
+                            std::to_string(info.capacity));
     return stored;
 }
 
@@ -73,10 +73,10 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
         config.output = PathValue(node, key, config.directory);
     } else if (key == "splash.image") {
         config.bitmap = PathValue(node, key, config.directory);
-    } else if (const PropertySpec *spec = FindPropertyByKey(key)) {
-        std::optional<std::string> value = PropertyValue(node, *spec);
-        if (value) config.properties[spec->id] = *value;
-        if (value && (spec->id == PROPERTY_RUNTIME_DIR || spec->id == PROPERTY_WORK_DIR) &&
+    } else if (const PropertyInfo *info = FindPropertyByKey(key)) {
+        std::optional<std::string> value = PropertyValue(node, *info);
+        if (value) config.properties[info->id] = *value;
+        if (value && (info->id == PROPERTY_RUNTIME_DIR || info->id == PROPERTY_WORK_DIR) &&
             value->size() + 1 + ROOM_WARNING > PATH_CAPACITY)
             config.warnings.push_back(key + ": the launcher's directory, \"/\" and this value must stay within " +
                                       std::to_string(PATH_CAPACITY) + " characters; this leaves " +

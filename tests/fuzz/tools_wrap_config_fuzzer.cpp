@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         WrapConfig config = ParseWrapConfig(text, "/fuzz/app/wrap.toml");
         FuzzCheck(!config.jar.empty(), "a config names its jar");
         for (const auto &[id, value] : config.properties) {
-            const PropertySpec *spec = FindPropertyById(id);
-            FuzzCheck(spec != nullptr, "only known properties are stored");
+            const PropertyInfo *info = FindPropertyById(id);
+            FuzzCheck(info != nullptr, "only known properties are stored");
             FuzzCheck(value.find('\0') == std::string::npos, "a stored text holds no NUL");
-            if (spec->kind == PropertyKind::Text)
-                FuzzCheck(value.size() <= spec->capacity, "a stored text fits the launcher");
+            if (info->kind == PropertyKind::Text)
+                FuzzCheck(value.size() <= info->capacity, "a stored text fits the launcher");
         }
     });
     return 0;
