@@ -40,6 +40,9 @@ std::string ConsumeName(FuzzedDataProvider &input, size_t maxLength)
     std::string name = ConsumeSegment(input, maxLength);
     std::replace(name.begin(), name.end(), '\\', '_');
     std::replace(name.begin(), name.end(), '/', '_');
+    // "." and ".." name directories, never a launcher file.
+    if (name.find_first_not_of('.') == std::string::npos)
+        name.insert(0, "a");
     if (input.ConsumeBool())
         name += input.ConsumeBool() ? ".exe" : ".EXE";
     return name;
