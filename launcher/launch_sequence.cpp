@@ -1,8 +1,8 @@
 #include "launcher/launcher.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/messages.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
+#include "core/text.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
 #include "runtime/process_alias.h"

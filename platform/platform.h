@@ -22,6 +22,12 @@ const PlatformProcess PLATFORM_SPAWN_FAILED = -1;
 
 // ---------------------------------------------------------------- process start-up
 
+// The program's own entry, defined above the seam (launcher/): takes the
+// arguments tail from the command line and the show state from the start-up
+// information and runs the launch. The platform's process entry calls it and
+// ends the process with its result.
+int ProcessEntry(void);
+
 // The whole command line as the process received it, program name first.
 const char *PlatformCommandLine(void);
 

@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "launcher/launcher.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------- process entry

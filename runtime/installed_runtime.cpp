@@ -1,9 +1,9 @@
 #include "runtime/installed_runtime.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/launcher.h"
-#include "launcher/messages.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/text.h"
 #include "properties/properties.h"
 
 #include <string.h>

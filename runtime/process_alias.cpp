@@ -1,8 +1,8 @@
 #include "runtime/process_alias.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/launcher.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/paths.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 #include <string.h>

@@ -4,8 +4,8 @@
 // top-level window titles, and reads the runtime process's exit status.
 #include "splash/watchdog.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/messages.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
 #include "properties/properties.h"
 
 #include <stdlib.h>

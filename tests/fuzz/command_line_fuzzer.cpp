@@ -4,8 +4,8 @@
 // fits in argumentLine and be refused with one message when it does not.
 #include "fuzz_support.h"
 
+#include "core/messages.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
 #include "properties/properties.h"
 #include "tests/unit/fake_platform.h"
 

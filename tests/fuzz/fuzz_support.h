@@ -5,8 +5,8 @@
 #ifndef TOVEMIRA_FUZZ_SUPPORT_H
 #define TOVEMIRA_FUZZ_SUPPORT_H
 
+#include "core/launch_state.h"
 #include "fuzz_check.h"
-#include "launcher/launch_state.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -6,8 +6,8 @@
 // formed, and the message loop never waits without its timer.
 #include "fuzz_support.h"
 
+#include "core/messages.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
 #include "tests/unit/fake_platform.h"

@@ -2,8 +2,8 @@
 // window, timer and message-loop ones (fake_window.cpp).
 #include "tests/unit/fake_platform.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/messages.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
 
 #include <algorithm>
 #include <cctype>

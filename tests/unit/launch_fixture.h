@@ -4,9 +4,9 @@
 #ifndef TOVEMIRA_LAUNCH_FIXTURE_H
 #define TOVEMIRA_LAUNCH_FIXTURE_H
 
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
 #include "tests/unit/fake_platform.h"

@@ -1,6 +1,6 @@
 // The message catalogue, byte for byte, and the one report sink.
-#include "launcher/messages.h"
-#include "launcher/text.h"
+#include "core/messages.h"
+#include "core/text.h"
 #include "tests/unit/fake_platform.h"
 
 #include <gtest/gtest.h>

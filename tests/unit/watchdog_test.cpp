@@ -1,9 +1,9 @@
 // The splash window and the watchdog, run whole through LauncherMain on the
 // fake platform: the fake's message loop dispatches one timer tick per step,
 // the script says which windows exist and when the runtime ends.
-#include "launcher/launch_state.h"
+#include "core/launch_state.h"
+#include "core/messages.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
 #include "properties/properties.h"
 #include "splash/watchdog.h"
 #include "tests/unit/fake_platform.h"

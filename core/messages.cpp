@@ -1,6 +1,6 @@
-#include "launcher/messages.h"
+#include "core/messages.h"
 
-#include "launcher/text.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 #ifndef TOVEMIRA_JAVA_DOWNLOAD_URL

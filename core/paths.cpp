@@ -1,7 +1,7 @@
-#include "launcher/launcher.h"
+#include "core/paths.h"
 
-#include "launcher/launch_state.h"
-#include "launcher/text.h"
+#include "core/launch_state.h"
+#include "core/text.h"
 
 #include <string.h>
 

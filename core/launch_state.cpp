@@ -1,0 +1,3 @@
+#include "core/launch_state.h"
+
+LaunchState launchState;

@@ -1,0 +1,35 @@
+// Path operations shared by the launch sequence, the installed-runtime
+// search and the process alias: the launcher's own path and the runtime's
+// program below a runtime home.
+#ifndef TOVEMIRA_PATHS_H
+#define TOVEMIRA_PATHS_H
+
+#include <stddef.h>
+
+// Longest runtime home the launcher takes: its program path, the home and
+// "\bin\javaw.exe", must fit the 260-byte quoted program path with its two
+// double quotes (257 characters), so the home holds at most 243.
+const size_t RUNTIME_HOME_MAX = 243;
+// Longest program path that SpawnRuntime can quote in 260 bytes.
+const size_t PROGRAM_PATH_MAX = 257;
+
+// LauncherPath's result when the running image's file name fills the whole
+// buffer (the platform cut it).
+const int LAUNCHER_PATH_TOO_LONG = -2;
+
+// Writes the running image's full path into `path` (260 bytes, zero-filled
+// by the caller). Returns the index of its last backslash; -1 when the
+// image's handle or file name cannot be had or the name holds no backslash;
+// LAUNCHER_PATH_TOO_LONG when the name fills the whole buffer.
+int LauncherPath(char path[260]);
+
+// Appends "\bin\javaw.exe" to the runtime home in `home` (a buffer of
+// `size` bytes). Returns 1, or 0 when it does not fit (home unchanged).
+int RuntimeExePath(char *home, size_t size);
+
+// 1 when `home` is not empty and "\bin\javaw.exe" below it has a file
+// status (which then lands in launchState.fileStatus); else 0. The home
+// itself is left unchanged.
+int RuntimePresent(const char *home);
+
+#endif

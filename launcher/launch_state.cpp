@@ -1,3 +1,0 @@
-#include "launcher/launch_state.h"
-
-LaunchState launchState;
