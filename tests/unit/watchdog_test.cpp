@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,15 @@ struct RowNamer {
 };
 const RowNamer RowName;
 
+// A row prints as its name (each row type's PrintTo below), so that a
+// failure says which row and GoogleTest never shows a row's bytes, addresses
+// included.
+template <class Row>
+void PrintRowName(const Row &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 FakeTopWindow Window(const std::string &title, int fromTick = 0)
 {
     FakeTopWindow w;
@@ -147,6 +157,7 @@ struct PhaseCase {
     int hideTick;              // 0: the splash is never hidden
     const char *message;       // the one message shown, or null
 };
+void PrintTo(const PhaseCase &row, std::ostream *out) { PrintRowName(row, out); }
 
 using WatchdogPhaseTest = WatchdogTable<PhaseCase>;
 
@@ -320,6 +331,7 @@ struct TitleCase {
     std::string windowTitle;
     bool hides;
 };
+void PrintTo(const TitleCase &row, std::ostream *out) { PrintRowName(row, out); }
 
 using WatchdogTitleTest = WatchdogTable<TitleCase>;
 
@@ -400,6 +412,7 @@ struct SecondsCase {
     int seconds;               // 0: refused
     const char *message;
 };
+void PrintTo(const SecondsCase &row, std::ostream *out) { PrintRowName(row, out); }
 
 using WatchdogSecondsTest = WatchdogTable<SecondsCase>;
 
@@ -453,6 +466,7 @@ struct PlaceCase {
     int32_t windowLeft, windowTop;
     int32_t x, y;
 };
+void PrintTo(const PlaceCase &row, std::ostream *out) { PrintRowName(row, out); }
 
 using WatchdogPlaceTest = WatchdogTable<PlaceCase>;
 
@@ -508,6 +522,7 @@ struct SetUpFailureCase {
     bool setTimerFails;
     const char *message;   // null: ends without a message
 };
+void PrintTo(const SetUpFailureCase &row, std::ostream *out) { PrintRowName(row, out); }
 
 using WatchdogSetUpFailureTest = WatchdogTable<SetUpFailureCase>;
 
