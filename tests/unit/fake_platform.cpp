@@ -67,13 +67,26 @@ void FillEntry(const FakeFile &file, PlatformFindEntry *entry)
     entry->isDirectory = file.isDirectory;
 }
 
+// A path from the root of no drive ("\bin\javaw.exe", not "\\server")
+// lies on the current directory's drive, as Windows resolves it.
+std::string OnCurrentDrive(const std::string &path)
+{
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const std::string &cwd = fake.currentDirectory;
+    if (path.empty() || !separator(path[0]) || (path.size() > 1 && separator(path[1])))
+        return path;
+    if (cwd.size() < 2 || cwd[1] != ':')
+        return path;
+    return cwd.substr(0, 2) + path;
+}
+
 } // namespace
 
 std::string FakeKeyOf(const std::string &path)
 {
     std::vector<std::string> parts;
     std::string part;
-    std::string text = Lower(path) + "\\";
+    std::string text = Lower(OnCurrentDrive(path)) + "\\";
     for (char c : text) {
         if (c != '\\' && c != '/') {
             part += c;

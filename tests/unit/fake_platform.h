@@ -102,7 +102,8 @@ extern FakePlatform fake;
 void FakeReset();
 
 // The normalised key of a path: "/" as "\", lower case, "." and ".."
-// resolved, no trailing separator.
+// resolved, no trailing separator; a path from the root ("\bin") lies on
+// the current directory's drive.
 std::string FakeKeyOf(const std::string &path);
 
 // Stores a property as the text and its NUL (recorded size = byte count).

@@ -271,6 +271,9 @@ TEST_F(InstalledRuntimeTest, AFoundHomeWithoutJavawIsReportedWithoutTheDownloadP
         PlaceLauncher();
         FakeAddDir("C:\\jre6");
         PlaceJavaw("C:\\jdk6");   // the kit's own bin does not count: its runtime is in jre
+        // An empty home is no home, although "\bin\javaw.exe" names a file on
+        // the current drive.
+        PlaceJavaw("C:");
         FakeSetProperty(PROP_VERSION_FLOOR, "1.5");
         Register(c.versions);
 
