@@ -133,6 +133,22 @@ TEST_F(ProcessAliasTest, TheCopyTakesTheLauncherFileName)
     EXPECT_EQ(fake.madeDirs, Names{"D:\\Tools/rt\\tovemira-tmp"});
 }
 
+// The clean-up clears only "*.exe": the alias of a launcher named otherwise
+// survives it, and the copy replaces it when it is not in use.
+TEST_F(ProcessAliasTest, TheCopyReplacesAnAliasTheCleanUpLeaves)
+{
+    FakeReset();
+    PlaceLauncher("C:\\Apps\\Tool\\tool.bin");
+    FakeSetProperty(PROP_RUNTIME_DIR, "jre");
+    FakeSetProperty(PROP_PROCESS_ALIAS, "true");
+    PlaceJavaw(kHome, kJavawSize);
+    FakeAddFile(kAliasDir + "\\tool.bin", 3);
+
+    EXPECT_EQ(Program(), kAliasDir + "\\tool.bin");
+    EXPECT_TRUE(fake.deletedFiles.empty());
+    EXPECT_EQ(FakeFind(kAliasDir + "\\tool.bin")->size, kJavawSize);
+}
+
 TEST_F(ProcessAliasTest, WithTheFlagOffNothingOnDiskIsTouched)
 {
     FakeSetProperty(PROP_PROCESS_ALIAS, "false");
