@@ -512,6 +512,69 @@ TEST_F(WatchdogTest, TheStartUpShowStateIsHandedToTheWindow)
     }
 }
 
+// The process entry, not the caller, decides the show state: the start-up
+// information's value with its flag, else the default.
+TEST_F(WatchdogTest, TheProcessEntryHandsTheStartUpShowStateToTheSplash)
+{
+    struct Case {
+        uint32_t flags, showWindow;
+        int shown;
+    } cases[] = {
+        {PLATFORM_STARTF_USESHOWWINDOW, 7 /* minimised, not activated */, 7},
+        {PLATFORM_STARTF_USESHOWWINDOW, PLATFORM_SW_HIDE, PLATFORM_SW_HIDE},
+        {0, 7, PLATFORM_SW_SHOWDEFAULT},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        Configure({true, false, "2", "Tool", false});
+        fakeWindowScript.windows = {Window(kApp, 2)};
+        fake.commandLine = std::string("\"") + kLauncherPath + "\"";
+        fake.startupFlags = c.flags;
+        fake.startupShowWindow = c.showWindow;
+
+        EXPECT_EQ(ProcessEntry(), 259);
+        EXPECT_EQ(fakeWindowRecord.showStates, (std::vector<int>{c.shown, PLATFORM_SW_HIDE}))
+            << c.flags << " " << c.showWindow;
+    }
+}
+
+// The title watch visits every window, also after a match: two matching
+// windows hide the splash twice in the same tick.
+TEST_F(WatchdogTest, TheTitleWatchGoesOnAfterAMatch)
+{
+    Configure({true, false, "5", "Tool", false});
+    fakeWindowScript.windows = {Window(kApp, 2), Window("Tool - second window", 2)};
+
+    EXPECT_EQ(Run(), 259);
+    EXPECT_EQ(fakeWindowRecord.showStates,
+              (std::vector<int>{PLATFORM_SW_SHOWDEFAULT, PLATFORM_SW_HIDE, PLATFORM_SW_HIDE}))
+        << FakeWindowEvents();
+    EXPECT_EQ(HideTick(), 2);
+}
+
+// Time-out, time-out flag, close title: in that order, so a bad time-out is
+// the one reported when the close title is bad too.
+TEST_F(WatchdogTest, TheSplashSettingsAreReadInTheirOrder)
+{
+    Configure({true, false, "2", "Tool", true});
+    Run();
+    std::vector<uint16_t> reads;
+    for (const auto &[module, id] : fake.propertyReads)
+        if (id == PROP_SPLASH_SECONDS || id == PROP_SPLASH_TIMEOUT_FAILS || id == PROP_SPLASH_CLOSE_TITLE)
+            reads.push_back(id);
+    EXPECT_EQ(reads, (std::vector<uint16_t>{PROP_SPLASH_SECONDS, PROP_SPLASH_TIMEOUT_FAILS,
+                                            PROP_SPLASH_CLOSE_TITLE}));
+
+    const std::string longTitle(128, 'T');
+    for (const char *seconds : {static_cast<const char *>(nullptr), "0"}) {
+        SetUp();
+        Configure({true, false, seconds, longTitle.c_str(), true});
+        EXPECT_EQ(Run(), 1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{seconds ? MSG_SPLASH_TIMEOUT_INVALID
+                                                               : MSG_SPLASH_TIMEOUT_MISSING});
+    }
+}
+
 // ---------------------------------------------------------------- set-up failures
 
 struct SetUpFailureCase {
