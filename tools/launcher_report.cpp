@@ -44,11 +44,40 @@ std::string PropertyValueUtf8(const StoredProperty &p) { return Windows1252ToUtf
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 sequence starting at text[i] (shortest
+// form, no surrogates, at most U+10FFFF), or 0.
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char t = static_cast<unsigned char>(text[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < smallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        size_t length = Utf8SequenceLength(text, i);
+        if (length > 1) {
+            out.append(text.substr(i, length));
+            i += length - 1;
+        } else if (length == 0) {
+            out += char(0xC0 | (u >> 6));  // the Latin-1 character u, in UTF-8
+            out += char(0x80 | (u & 0x3F));
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {
@@ -170,6 +199,11 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     }
     o << "\n}\n";
     return o.str();
+}
+
+std::string ErrorJson(const std::string &path, const std::string &message, int exitCode) {
+    return "{\n  \"file\": " + Quoted(path) + ",\n  \"error\": " + Quoted(message) + ",\n  \"exit_code\": " +
+           std::to_string(exitCode) + "\n}\n";
 }
 
 std::string FindingsText(const std::vector<Finding> &findings, const std::string &path) {

@@ -11,9 +11,15 @@
 
 namespace tovemira {
 
-// The text as a JSON string literal: quotes, backslashes and control
-// characters escaped. `text` is UTF-8.
+// The text as a JSON string literal in valid UTF-8: quotes, backslashes and
+// control characters escaped; a byte that is not part of a valid UTF-8
+// sequence (a raw name from a damaged file) is taken as the Latin-1
+// character of the same value, so every byte shows.
 std::string Quoted(std::string_view text);
+
+// The JSON object printed instead of the inspection when a file cannot be
+// read: {"file": ..., "error": ..., "exit_code": ...}.
+std::string ErrorJson(const std::string &path, const std::string &message, int exitCode);
 
 // The readable listing of a launcher file named `path`.
 std::string LauncherText(const LauncherFile &launcher, const std::string &path);

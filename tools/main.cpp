@@ -5,7 +5,8 @@
 //   tovemira inspect FILE [--json] [--check]
 //   tovemira check FILE [--json]
 //
-// Exit codes: 0 done, 1 an input is bad or the check found problems, 2 usage.
+// Exit codes: exit_codes.h.
+#include "exit_codes.h"
 #include "file_io.h"
 #include "launcher_file.h"
 #include "launcher_report.h"
@@ -22,16 +23,24 @@ using namespace tovemira;
 
 namespace {
 
-const int EXIT_BAD_INPUT = 1;
-const int EXIT_USAGE = 2;
+const char *const COMMANDS[] = {"wrap", "inspect", "check"};
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
 }
 
-int Fail(const std::string &message) {
+// "tovemira: error: FILE: CAUSE. FIX." on stderr; returns `code`.
+int Fail(int code, std::string message) {
+    if (!message.empty() && message.back() != '.') message += '.';
     std::cerr << "tovemira: error: " << message << "\n";
-    return EXIT_BAD_INPUT;
+    return code;
+}
+
+// Fail() for the exception in flight: FormatError means the input is not
+// sound, FileError that a file could not be read or written.
+int FailWith(const std::exception &e, const std::string &prefix = "") {
+    bool format = dynamic_cast<const FormatError *>(&e) != nullptr;
+    return Fail(format ? EXIT_PROBLEMS : EXIT_FILE, prefix + e.what());
 }
 
 struct WrapArgs {
@@ -45,9 +54,10 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
         Bytes text = ReadWholeFile(configPath);
         config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), configPath);
     } catch (const FormatError &e) {
-        return Fail(PathText(configPath) + ": " + e.what());
+        return Fail(EXIT_PROBLEMS, PathText(configPath) + ": " + e.what() +
+                                       ". Mend the config (tovemira wrap --help lists the keys)");
     } catch (const FileError &e) {
-        return Fail(e.what());
+        return FailWith(e);
     }
     if (!args.jar.empty()) config.jar = fs::u8path(args.jar);
     fs::path stub = ResolveStub(config, Given(args.stub), ToolDirectory(argv0));
@@ -57,12 +67,10 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
         for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << w << "\n";
         std::cout << "tovemira: wrote " << PathText(result.output) << " (image " << result.imageSize
                   << " bytes, archive " << result.archiveSize << " bytes)\n";
-    } catch (const FormatError &e) {
-        return Fail(e.what());
-    } catch (const FileError &e) {
-        return Fail(e.what());
+    } catch (const std::runtime_error &e) {
+        return FailWith(e);
     }
-    return 0;
+    return EXIT_DONE;
 }
 
 struct InspectArgs {
@@ -70,6 +78,14 @@ struct InspectArgs {
     bool json = false;
     bool check = false;
 };
+
+// A file that cannot be read at all: the error on stderr and, for --json,
+// as JSON on stdout too.
+int FailReading(const InspectArgs &args, const std::exception &e, const std::string &prefix) {
+    int code = FailWith(e, prefix);
+    if (args.json) std::cout << ErrorJson(args.file, prefix + e.what(), code);
+    return code;
+}
 
 // inspect prints the listing (and with `check` the findings); check prints
 // only the findings. Either way problems make the exit code 1.
@@ -80,9 +96,9 @@ int RunInspect(const InspectArgs &args, bool listing) {
         FileContent content(path);
         launcher = ReadLauncherFile(content.View());
     } catch (const FormatError &e) {
-        return Fail(PathText(path) + ": " + e.what());
+        return FailReading(args, e, PathText(path) + ": ");
     } catch (const FileError &e) {
-        return Fail(e.what());
+        return FailReading(args, e, "");
     }
     std::vector<Finding> findings;
     bool checking = args.check || !listing;
@@ -94,8 +110,19 @@ int RunInspect(const InspectArgs &args, bool listing) {
         if (checking) std::cout << FindingsText(findings, PathText(path));
     }
     for (const Finding &f : findings)
-        if (!f.warning) return EXIT_BAD_INPUT;
-    return 0;
+        if (!f.warning) return EXIT_PROBLEMS;
+    return EXIT_DONE;
+}
+
+// A usage error in the tool's own words, with the way to the help.
+int UsageError(const std::string &message) {
+    return Fail(EXIT_USAGE, message + ". Run tovemira --help for the usage");
+}
+
+bool IsCommand(const std::string &word) {
+    for (const char *c : COMMANDS)
+        if (word == c) return true;
+    return false;
 }
 
 }  // namespace
@@ -103,6 +130,7 @@ int RunInspect(const InspectArgs &args, bool listing) {
 int main(int argc, char **argv) {
     CLI::App app{"tovemira: builds, inspects and checks Tovemira launchers"};
     app.require_subcommand(1);
+    app.footer(EXIT_CODE_HELP);
 
     WrapArgs wrap;
     CLI::App *wrapCommand = app.add_subcommand("wrap", "Build a launcher from a TOML config");
@@ -129,10 +157,18 @@ int main(int argc, char **argv) {
     checkCommand->add_option("FILE", check.file, "the launcher file")->required();
     checkCommand->add_flag("--json", check.json, "print the whole inspection as JSON, with the findings");
 
+    if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
+        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, inspect and check");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : EXIT_USAGE;  // help is no error
+        std::string what = e.what();
+        if (argc < 2) what = "no command given; the commands are wrap, inspect and check";
+        return UsageError(what);
     }
     if (*wrapCommand) return RunWrap(wrap, argv[0]);
     if (*inspectCommand) return RunInspect(inspect, true);

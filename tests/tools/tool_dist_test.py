@@ -160,17 +160,17 @@ class Dist(unittest.TestCase):
         (bad_dir / "good.toml").write_text(f'jar = {toml_text(str(self.jar))}\nmin_version = "1.4.2"\n')
         cases = [
             (["wrap", bad_dir / "unknown-key.toml", "--stub", DIST / "tovemira-launcher.exe"],
-             f"{bad_dir / 'unknown-key.toml'}: line 2: bogus: unknown key"),
+             f"{bad_dir / 'unknown-key.toml'}: line 2: bogus: unknown key", 1),
             (["wrap", bad_dir / "good.toml", "--stub", bad_dir / "not-a-stub.exe"],
-             f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable"),
-            (["wrap", bad_dir / "missing.toml"], f"{bad_dir / 'missing.toml'}: no such file"),
-            (["inspect", bad_dir / "not-a-stub.exe"], f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable"),
+             f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable", 1),
+            (["wrap", bad_dir / "missing.toml"], f"{bad_dir / 'missing.toml'}: no such file", 3),
+            (["inspect", bad_dir / "not-a-stub.exe"], f"{bad_dir / 'not-a-stub.exe'}: not a Windows executable", 1),
         ]
         before = sorted(os.listdir(bad_dir))
-        for args, message in cases:
+        for args, message, code in cases:
             with self.subTest(args=args[:2]):
                 result = tovemira(*args, "-o", bad_dir / "out.exe") if args[0] == "wrap" else tovemira(*args)
-                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.returncode, code)
                 self.assertIn("tovemira: error: " + message, result.stderr)
                 self.assertEqual(sorted(os.listdir(bad_dir)), before)
 
