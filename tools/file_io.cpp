@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -7,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,91 +24,339 @@ namespace fs = std::filesystem;
 
 std::string PathText(const fs::path &path) { return path.u8string(); }
 
+namespace {
+
+std::string DirectoryText(const fs::path &path) {
+    fs::path dir = path.parent_path();
+    return dir.empty() ? std::string(".") : PathText(dir);
+}
+
+}  // namespace
+
 Bytes ReadWholeFile(const fs::path &path) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file");
-    if (fs::is_directory(status)) throw FileError(PathText(path) + ": is a directory, not a file");
+    if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file. Check the path");
+    if (fs::is_directory(status)) throw FileError(PathText(path) + ": is a directory, not a file. Name a file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(PathText(path) + ": cannot be opened for reading");
+    if (!in) throw FileError(PathText(path) + ": cannot be opened for reading. Check its permissions");
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    if (size < 0) throw FileError(PathText(path) + ": cannot be read");
+    if (size < 0) throw FileError(PathText(path) + ": cannot be read. Name a regular file");
     Bytes data(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char *>(data.data()), size))
-        throw FileError(PathText(path) + ": cannot be read");
+        throw FileError(PathText(path) + ": cannot be read. Check the file and the disk");
     return data;
 }
 
+// ---------------------------------------------------------------------------
+// The system-dependent pieces: mapping an input, creating, writing and
+// closing the temporary output, and removing it when the process is
+// interrupted.
+
 #if defined(_WIN32)
+
 FileContent::FileContent(const fs::path &path) : copy_(ReadWholeFile(path)), view_(copy_) {}
 FileContent::~FileContent() = default;
+
+namespace {
+
+using NativeFile = HANDLE;
+const NativeFile NO_FILE = INVALID_HANDLE_VALUE;
+
+wchar_t interruptedPath[32768];
+volatile LONG interruptArmed = 0;
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+    // Opened with FILE_SHARE_DELETE: the file goes when the process ends.
+    if (interruptArmed) DeleteFileW(interruptedPath);
+    return FALSE;  // let the default handler end the process
+}
+
+void ArmInterruptCleanup(const fs::path &temporary) {
+    const std::wstring &w = temporary.native();
+    if (w.size() >= sizeof interruptedPath / sizeof interruptedPath[0]) return;
+    std::copy(w.begin(), w.end(), interruptedPath);
+    interruptedPath[w.size()] = 0;
+    interruptArmed = 1;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void DisarmInterruptCleanup() {
+    interruptArmed = 0;
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+}
+
+NativeFile CreateExclusive(const fs::path &path, int *error) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        *error = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST
+                 : e == ERROR_PATH_NOT_FOUND                          ? ENOENT
+                 : e == ERROR_ACCESS_DENIED                           ? EACCES
+                                                                      : EIO;
+    }
+    return h;
+}
+
+bool WriteAll(NativeFile f, const uint8_t *data, size_t size) {
+    while (size > 0) {
+        DWORD chunk = DWORD(std::min<size_t>(size, 1u << 30)), written = 0;
+        if (!WriteFile(f, data, chunk, &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Nothing copied inside the kernel here: the caller writes the bytes.
+bool CopyRange(NativeFile, const FileContent &, uint64_t, uint64_t, uint64_t *done) {
+    *done = 0;
+    return false;
+}
+
+bool CloseFile(NativeFile f) { return CloseHandle(f) != 0; }
+
+// Windows has no permission bits to keep; the file's attributes come from
+// the directory.
+void GiveMode(NativeFile, const fs::path &) {}
+
+bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
+    std::error_code ec;
+    fs::file_status s = fs::symlink_status(path, ec);
+    if (!fs::exists(s)) return true;
+    if (fs::is_regular_file(s)) return true;
+    *kind = fs::is_symlink(s) ? "a symbolic link" : fs::is_directory(s) ? "a directory" : "not a regular file";
+    return false;
+}
+
+}  // namespace
+
 #else
-// Mapping spares copying the archive through a buffer of our own: the
-// output is written straight from the file's pages.
+
+// Mapping spares copying the archive through a buffer of our own.
 FileContent::FileContent(const fs::path &path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular && st.st_size > 0) {
-        int flags = MAP_PRIVATE;
-#if defined(MAP_POPULATE)
-        flags |= MAP_POPULATE;  // one bulk fault instead of one per page
-#endif
-        void *m = mmap(nullptr, size_t(st.st_size), PROT_READ, flags, fd, 0);
+        void *m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
             mapping_ = m;
             view_ = ByteView(static_cast<const uint8_t *>(m), size_t(st.st_size));
         }
     }
-    if (fd >= 0) close(fd);
-    if (!mapping_) {
-        copy_ = ReadWholeFile(path);
-        view_ = ByteView(copy_);
+    if (mapping_) {
+        fd_ = fd;
+        return;
     }
+    if (fd >= 0) close(fd);
+    copy_ = ReadWholeFile(path);
+    view_ = ByteView(copy_);
 }
 
 FileContent::~FileContent() {
     if (mapping_) munmap(mapping_, view_.size);
+    if (fd_ >= 0) close(fd_);
 }
-#endif
 
 namespace {
 
-fs::path TemporaryBeside(const fs::path &path) {
-    std::random_device random;
-    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
+using NativeFile = int;
+const NativeFile NO_FILE = -1;
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Read by the signal handler: a path built before the file was created.
+char interruptedPath[4096];
+volatile sig_atomic_t interruptArmed = 0;
+bool handlersInstalled = false;
+struct sigaction previousActions[3];
+
+// Async-signal-safe: unlink, then the signal's default action.
+extern "C" void OnInterrupt(int signal) {
+    if (interruptArmed) unlink(interruptedPath);
+    struct sigaction plain;
+    memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    sigaction(signal, &plain, nullptr);
+    raise(signal);
+}
+
+void ArmInterruptCleanup(const fs::path &temporary) {
+    const std::string &p = temporary.native();
+    if (p.size() >= sizeof interruptedPath) return;
+    memcpy(interruptedPath, p.c_str(), p.size() + 1);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int s : INTERRUPTS) sigaddset(&action.sa_mask, s);
+    interruptArmed = 1;
+    for (size_t i = 0; i < 3; ++i) sigaction(INTERRUPTS[i], &action, &previousActions[i]);
+    handlersInstalled = true;
+}
+
+void DisarmInterruptCleanup() {
+    interruptArmed = 0;
+    if (!handlersInstalled) return;
+    for (size_t i = 0; i < 3; ++i) sigaction(INTERRUPTS[i], &previousActions[i], nullptr);
+    handlersInstalled = false;
+}
+
+NativeFile CreateExclusive(const fs::path &path, int *error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
+    if (fd < 0) *error = errno;
+    return fd;
+}
+
+bool WriteAll(NativeFile f, const uint8_t *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(f, data, std::min<size_t>(size, 1u << 30));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Copies [offset, offset + size) of `from` to the end of `f` inside the
+// kernel. False when the system cannot (the caller then writes the bytes);
+// a partial copy is completed by the caller from `offset + done`.
+bool CopyRange(NativeFile f, const FileContent &from, uint64_t offset, uint64_t size, uint64_t *done) {
+    *done = 0;
+#if defined(__linux__)
+    if (from.Descriptor() < 0) return false;
+    loff_t in = loff_t(offset);
+    while (*done < size) {
+        ssize_t n = copy_file_range(from.Descriptor(), &in, f, nullptr, size_t(std::min<uint64_t>(size - *done, 1u << 30)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        *done += uint64_t(n);
+    }
+    return true;
+#else
+    (void)f, (void)from, (void)offset, (void)size;
+    return false;
+#endif
+}
+
+bool CloseFile(NativeFile f) { return close(f) == 0; }
+
+// An existing output keeps its permission bits; a new one keeps what open()
+// gave it (0777 less the umask).
+void GiveMode(NativeFile f, const fs::path &existing) {
+    struct stat st;
+    if (stat(existing.c_str(), &st) == 0) fchmod(f, st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
+}
+
+bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) return true;
+    *kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+            : S_ISDIR(st.st_mode)  ? "a directory"
+            : S_ISFIFO(st.st_mode) ? "a FIFO"
+            : S_ISSOCK(st.st_mode) ? "a socket"
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                         : "not a regular file";
+    return false;
+}
+
+}  // namespace
+
+#endif
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+fs::path TemporaryBeside(const fs::path &path, std::mt19937 &random) {
     char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%06x.tmp", digits(random));
+    snprintf(suffix, sizeof suffix, ".%06x.tmp", unsigned(random() & 0xFFFFFF));
     fs::path name = path.filename();
     name += suffix;
     return path.parent_path() / fs::u8path("." + name.u8string());
 }
 
+[[noreturn]] void CannotCreate(const fs::path &path, int error) {
+    if (error == ENOENT)
+        throw FileError(PathText(path) + ": the directory " + DirectoryText(path) +
+                        " does not exist. Create it or choose another output with -o");
+    throw FileError(PathText(path) + ": cannot create a file in " + DirectoryText(path) + ": " + strerror(error) +
+                    ". Choose a writable directory with -o");
+}
+
+// Creates the temporary file beside `path`, trying new names while one is
+// taken.
+NativeFile CreateTemporary(const fs::path &path, fs::path *temporary) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = TemporaryBeside(path, random);
+        int error = 0;
+        NativeFile f = CreateExclusive(*temporary, &error);
+        if (f != NO_FILE) {
+            ArmInterruptCleanup(*temporary);
+            return f;
+        }
+        if (error != EEXIST) CannotCreate(path, error);
+    }
+    CannotCreate(path, EEXIST);
+}
+
+// Writes every part; 0, or the system's error number.
+int WriteParts(NativeFile f, const std::vector<OutputPart> &parts) {
+    for (const OutputPart &part : parts) {
+        uint64_t done = 0;
+        if (part.from && part.bytes.size != 0)
+            CopyRange(f, *part.from, uint64_t(part.bytes.data - part.from->View().data), part.bytes.size, &done);
+        if (!WriteAll(f, part.bytes.data + done, size_t(part.bytes.size - done))) return errno ? errno : EIO;
+    }
+    return 0;
+}
+
+[[noreturn]] void WriteFailed(const fs::path &path, int error) {
+    throw FileError(PathText(path) + ": writing failed: " + strerror(error) +
+                    ". Make room on the disk or choose another output with -o");
+}
+
 }  // namespace
 
-void WriteFileAtomically(const fs::path &path, const std::vector<ByteView> &parts) {
-    fs::path temporary = TemporaryBeside(path);
+void CheckOutputTarget(const fs::path &path) {
+    std::string kind;
+    if (!IsRegularOrAbsent(path, &kind))
+        throw FileError(PathText(path) + ": the output is " + kind +
+                        ", and tovemira replaces only regular files. Choose another output with -o");
+}
+
+void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &parts) {
+    CheckOutputTarget(path);
+    fs::path temporary;
+    NativeFile f = CreateTemporary(path, &temporary);
     std::error_code ec;
     try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) throw FileError(PathText(path) + ": cannot create a file in its directory");
-            for (const ByteView &part : parts)
-                if (part.size != 0 && !out.write(reinterpret_cast<const char *>(part.data), std::streamsize(part.size)))
-                    throw FileError(PathText(path) + ": write failed (disk full?)");
-            out.close();
-            if (!out) throw FileError(PathText(path) + ": write failed (disk full?)");
+        GiveMode(f, path);
+        errno = 0;
+        int error = WriteParts(f, parts);
+        if (error != 0) {
+            CloseFile(f);
+            WriteFailed(path, error);
         }
-        fs::permissions(temporary, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                        fs::perm_options::add, ec);
+        if (!CloseFile(f)) WriteFailed(path, errno ? errno : EIO);
+        CheckOutputTarget(path);  // again: it may have changed while we wrote
         fs::rename(temporary, path, ec);
-        if (ec) throw FileError(PathText(path) + ": cannot be replaced: " + ec.message());
+        if (ec)
+            throw FileError(PathText(path) + ": cannot be replaced: " + ec.message() +
+                            ". Check the directory's permissions or choose another output with -o");
     } catch (...) {
         fs::remove(temporary, ec);
+        DisarmInterruptCleanup();
         throw;
     }
+    DisarmInterruptCleanup();
 }
 
 fs::path ToolDirectory(const char *argv0) {

@@ -1,4 +1,6 @@
 // Whole-file reads, all-or-nothing writes and the tool's own location.
+// Everything that differs between POSIX systems and Windows lives in
+// file_io.cpp behind the functions declared here.
 #ifndef TOVEMIRA_TOOLS_FILE_IO_H
 #define TOVEMIRA_TOOLS_FILE_IO_H
 
@@ -11,7 +13,8 @@
 
 namespace tovemira {
 
-// A file that cannot be read or written; the message names the file.
+// A file that cannot be read or written; the message names the file, the
+// cause and what to do about it.
 class FileError : public std::runtime_error {
 public:
     explicit FileError(const std::string &message) : std::runtime_error(message) {}
@@ -24,7 +27,9 @@ std::string PathText(const std::filesystem::path &path);
 Bytes ReadWholeFile(const std::filesystem::path &path);
 
 // A file's whole content, read-only, for large inputs: mapped into memory
-// where the system can, else read. Throws FileError naming the file.
+// where the system can, else read. The file stays open while the object
+// lives, so parts of it can be copied inside the kernel.
+// Throws FileError naming the file.
 class FileContent {
 public:
     explicit FileContent(const std::filesystem::path &path);
@@ -32,19 +37,40 @@ public:
     FileContent(const FileContent &) = delete;
     FileContent &operator=(const FileContent &) = delete;
     ByteView View() const { return view_; }
+    int Descriptor() const { return fd_; }   // -1 when not kept open
 
 private:
     Bytes copy_;
     void *mapping_ = nullptr;
+    int fd_ = -1;
     ByteView view_;
 };
 
-// Writes the concatenation of `parts` to `path` through a temporary file in
-// the same directory, renamed over `path` only when everything was written;
-// on any failure the temporary file is removed and `path` is untouched.
-// The result is marked executable where the file system has such a mark.
-// Throws FileError naming the file.
-void WriteFileAtomically(const std::filesystem::path &path, const std::vector<ByteView> &parts);
+// One piece of an output file: bytes in memory, or a range of a FileContent
+// (`bytes` lies inside from->View()), which is copied file to file where
+// the system can.
+struct OutputPart {
+    ByteView bytes;
+    const FileContent *from = nullptr;
+
+    OutputPart(ByteView b, const FileContent *source = nullptr) : bytes(b), from(source) {}  // NOLINT: implicit
+    OutputPart(const Bytes &b) : bytes(b) {}                                                  // NOLINT: implicit
+};
+
+// Writes the concatenation of `parts` to `path` through a temporary file
+// created exclusively (never through a link) in the same directory, renamed
+// over `path` only when everything was written. On any failure, and on
+// SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on Windows), the
+// temporary file is removed and `path` is untouched. An existing `path`
+// must be a regular file; it keeps its permission bits. A new file gets
+// 0777 less the umask: the output is a program.
+// Throws FileError naming the file, the cause and the fix.
+void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts);
+
+// Throws FileError when `path` exists and is not a regular file (a device,
+// a FIFO, a socket, a directory, a symbolic link): such a target is never
+// replaced.
+void CheckOutputTarget(const std::filesystem::path &path);
 
 // The directory holding the running tovemira executable, or an empty path
 // when it cannot be found. `argv0` is the fallback.
