@@ -5,38 +5,20 @@
 #include "text_encoding.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <set>
 
 namespace tovemira {
 
 namespace {
 
-uint64_t RawEnd(const PeSection &s) { return uint64_t(s.rawPointer) + s.rawSize; }
-
-// The section the resource directory entry points into, or -1.
-int SectionOfResourceDirectory(const PeImage &pe) {
-    if (pe.directories.size() <= PE_DIRECTORY_RESOURCE) return -1;
-    uint32_t rva = pe.directories[PE_DIRECTORY_RESOURCE].address;
-    if (rva == 0) return -1;
-    for (size_t i = 0; i < pe.sections.size(); ++i) {
-        const PeSection &s = pe.sections[i];
-        if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) return int(i);
-    }
-    return -1;
-}
-
-bool IsLastSection(const PeImage &pe, size_t index) {
-    const PeSection &r = pe.sections[index];
-    for (size_t i = 0; i < pe.sections.size(); ++i) {
-        if (i == index) continue;
-        if (pe.sections[i].virtualAddress > r.virtualAddress || RawEnd(pe.sections[i]) > RawEnd(r)) return false;
-    }
-    return true;
-}
-
 std::string KeyText(const ResourceKey &key) { return key.isName ? "\"" + key.name + "\"" : std::to_string(key.id); }
+
+// An icon resource holds a PNG file or a DIB with a 40-byte header.
+bool IsIconImage(ByteView data) {
+    static const uint8_t PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size >= 8 && std::equal(PNG, PNG + 8, data.data)) return true;
+    return data.size >= 40 && data.U32(0, "icon image") == 40;
+}
 
 bool Is(const FoundResource &r, uint16_t type, uint16_t id) {
     return !r.type.isName && r.type.id == type && !r.name.isName && r.name.id == id;
@@ -61,6 +43,14 @@ void ReadResources(ByteView file, LauncherFile &l) {
         summary.language = r.language.id;
         summary.size = uint32_t(r.data.size);
         l.resources.push_back(summary);
+        std::string label = "resource " + summary.type + " " + summary.name + " (language " +
+                            std::to_string(summary.language) + ")";
+        uint64_t end = uint64_t(r.dataRva - s.virtualAddress) + r.data.size;
+        if (s.virtualSize != 0 && end > s.virtualSize)
+            l.structureProblems.push_back(label + ": its data ends at " + std::to_string(end) +
+                                          ", past the section's loaded size " + std::to_string(s.virtualSize));
+        if (!r.type.isName && r.type.id == RT_ICON_ID && !IsIconImage(r.data))
+            l.structureProblems.push_back(label + ": neither a PNG nor a bitmap image");
 
         bool neutral = !r.language.isName && r.language.id == LANGUAGE_NEUTRAL_DEFAULT;
         if (!neutral) continue;
@@ -97,7 +87,7 @@ LauncherFile ReadLauncherFile(ByteView file) {
     l.checksumSet = l.pe.checksum != 0;
     l.checksumValid = l.checksumSet &&
                       PeChecksum(ByteView(file.data, size_t(l.pe.imageEnd)), PeChecksumOffset(l.pe)) == l.pe.checksum;
-    l.resourceSection = SectionOfResourceDirectory(l.pe);
+    l.resourceSection = ResourceDirectorySection(l.pe);
     if (l.resourceSection >= 0) {
         l.resourceSectionLast = IsLastSection(l.pe, size_t(l.resourceSection));
         ReadResources(file, l);
@@ -107,21 +97,8 @@ LauncherFile ReadLauncherFile(ByteView file) {
     }
     ByteView archive(file.data + l.pe.imageEnd, size_t(file.size - l.pe.imageEnd));
     l.archiveSize = archive.size;
-    if (archive.size != 0) l.archive = InspectArchive(archive);
+    if (archive.size != 0) l.archive = InspectArchive(archive, l.pe.imageEnd);
     return l;
-}
-
-long long LeadingInteger(const std::string &text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    // Past this a value only matters for being far too large; stop growing.
-    const long long ceiling = LLONG_MAX / 10 - 1;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        if (value <= ceiling) value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
 }
 
 namespace {
@@ -132,13 +109,9 @@ struct Findings {
     void Warning(const std::string &text) { list.push_back({true, text}); }
 };
 
-const StoredProperty *Stored(const LauncherFile &l, uint16_t id) {
-    auto it = l.properties.find(id);
-    return it == l.properties.end() ? nullptr : &it->second;
-}
-
 void CheckLayout(const LauncherFile &l, Findings &f) {
     for (const std::string &p : l.structureProblems) f.Problem(p);
+    for (const std::string &p : ImageFaults(l.pe)) f.Problem("the image: " + p);
     if (l.resourceSection < 0) f.Problem("the image has no resource section: no properties, no icon");
     else if (!l.resourceSectionLast) f.Problem("the resource section is not the image's last section");
     if (l.pe.imageEnd % l.pe.fileAlignment != 0)
@@ -158,49 +131,31 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
             f.Warning("resource " + r.type + " " + r.name + " (language " + std::to_string(r.language) +
                       ") is not one the launcher uses");
     }
-    for (uint32_t id : iconIds) {
-        bool present = std::any_of(l.resources.begin(), l.resources.end(), [&](const ResourceSummary &r) {
-            return r.typeId == RT_ICON_ID && r.id == id && r.language == LANGUAGE_NEUTRAL_DEFAULT;
+    for (const IconGroupEntry &e : l.icons) {
+        auto icon = std::find_if(l.resources.begin(), l.resources.end(), [&](const ResourceSummary &r) {
+            return r.typeId == RT_ICON_ID && r.id == e.id && r.language == LANGUAGE_NEUTRAL_DEFAULT;
         });
-        if (!present) f.Problem("icon group 1 refers to icon " + std::to_string(id) + ", which is missing");
+        if (icon == l.resources.end())
+            f.Problem("icon group 1 refers to icon " + std::to_string(e.id) + ", which is missing");
+        else if (icon->size != e.bytes)
+            f.Problem("icon group 1 gives icon " + std::to_string(e.id) + " " + std::to_string(e.bytes) +
+                      " bytes, the resource holds " + std::to_string(icon->size));
     }
 }
 
+// The stored bytes as the launcher reads them, then the shared rules.
 void CheckProperties(const LauncherFile &l, Findings &f) {
+    LaunchSettings settings;
+    settings.bitmap = l.bitmap.has_value();
     for (const auto &[id, p] : l.properties) {
         const PropertyInfo &info = *FindPropertyById(id);
         std::string name = std::string(info.key) + " (" + std::to_string(id) + ")";
         if (!p.terminated) f.Problem(name + ": the stored value has no terminating NUL byte");
         else if (p.storedSize > p.text.size() + 1)
             f.Warning(name + ": bytes after the first NUL are ignored");
-        if (info.kind == PropertyKind::Flag && p.text != FLAG_SET)
-            f.Warning(name + ": the flag is \"" + Windows1252ToUtf8(p.text) + "\", not \"true\"; it counts as unset");
-        if (info.kind == PropertyKind::Text && p.text.size() > info.capacity)
-            f.Problem(name + ": " + std::to_string(p.text.size()) + " characters, the launcher holds at most " +
-                      std::to_string(info.capacity));
+        settings.properties[id] = p.text;
     }
-
-    const StoredProperty *splash = Stored(l, PROPERTY_SPLASH_ON);
-    const StoredProperty *seconds = Stored(l, PROPERTY_SPLASH_SECONDS);
-    bool splashOn = splash && splash->text == FLAG_SET;
-    if (splashOn && !seconds) f.Problem("the splash is on but no splash.timeout is stored");
-    if (splashOn && !l.bitmap) f.Problem("the splash is on but there is no bitmap 1");
-    if (seconds) {
-        long long value = LeadingInteger(seconds->text);
-        if (value < SPLASH_SECONDS_MIN || value > SPLASH_SECONDS_MAX) {
-            std::string text = "splash.timeout (6): \"" + Windows1252ToUtf8(seconds->text) + "\" is read as " + std::to_string(value) +
-                               ", outside " + std::to_string(SPLASH_SECONDS_MIN) + " to " +
-                               std::to_string(SPLASH_SECONDS_MAX);
-            if (splashOn) f.Problem(text);
-            else f.Warning(text + " (unused while the splash is off)");
-        }
-    }
-    const StoredProperty *fails = Stored(l, PROPERTY_SPLASH_TIMEOUT_FAILS);
-    const StoredProperty *closeTitle = Stored(l, PROPERTY_SPLASH_CLOSE_TITLE);
-    if (splashOn && fails && fails->text == FLAG_SET && (!closeTitle || closeTitle->text.empty()))
-        f.Warning("splash.timeout_fails is set but splash.close_title is empty: a time-out is never reported");
-    if (!Stored(l, PROPERTY_RUNTIME_DIR) && !Stored(l, PROPERTY_VERSION_FLOOR))
-        f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
+    for (const Finding &finding : CheckLaunchSettings(settings)) f.list.push_back(finding);
 }
 
 void CheckArchive(const LauncherFile &l, Findings &f) {

@@ -7,6 +7,7 @@
 #include "bitmap_file.h"
 #include "bytes.h"
 #include "icon_file.h"
+#include "launch_rules.h"
 #include "pe_image.h"
 #include "zip_archive.h"
 
@@ -56,19 +57,10 @@ struct LauncherFile {
 // structureProblems or the archive report.
 LauncherFile ReadLauncherFile(ByteView file);
 
-struct Finding {
-    bool warning = false;      // false: a problem that breaks the launch
-    std::string text;
-};
-
-// What stands between the file and the launch it is meant for: splash
-// settings, flags, capacities, the runtime choice, the archive, the layout.
+// What stands between the file and the launch it is meant for: the layout,
+// the stored bytes, the settings (by the rules `wrap` applies too) and the
+// archive.
 std::vector<Finding> CheckLauncherFile(const LauncherFile &launcher);
-
-// atoi: leading white space, a sign, then digits up to the first other
-// character; 0 when there are no digits. A value too large for the type
-// stops growing instead of overflowing.
-long long LeadingInteger(const std::string &text);
 
 }  // namespace tovemira
 

@@ -98,6 +98,18 @@ PeImage ReadPeImage(ByteView file) {
     return pe;
 }
 
+std::vector<std::string> ImageFaults(const PeImage &pe) {
+    const uint16_t FILE_DLL = 0x2000;
+    std::vector<std::string> faults;
+    if (pe.characteristics & FILE_DLL) faults.push_back("a DLL, not a program: Windows cannot start it");
+    for (const PeSection &s : pe.sections)
+        if (!s.name.empty() && s.name[0] == '/')
+            faults.push_back("section \"" + s.name +
+                             "\" has its name in the COFF string table (an unstripped build), which cannot stay "
+                             "behind the image; strip it (strip --strip-all)");
+    return faults;
+}
+
 uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
     uint64_t sum = 0;
     for (size_t i = 0; i < image.size; i += 2) {
@@ -111,16 +123,30 @@ uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
     return uint32_t(sum + image.size);
 }
 
-int ResourceSectionIndex(const PeImage &pe) {
-    if (pe.directories.size() > PE_DIRECTORY_RESOURCE) {
-        uint32_t rva = pe.directories[PE_DIRECTORY_RESOURCE].address;
-        if (rva != 0) {
-            for (size_t i = 0; i < pe.sections.size(); ++i) {
-                const PeSection &s = pe.sections[i];
-                if (rva >= s.virtualAddress && rva < SectionVirtualEnd(s)) return int(i);
-            }
-        }
+int ResourceDirectorySection(const PeImage &pe) {
+    if (pe.directories.size() <= PE_DIRECTORY_RESOURCE) return -1;
+    uint32_t rva = pe.directories[PE_DIRECTORY_RESOURCE].address;
+    if (rva == 0) return -1;
+    for (size_t i = 0; i < pe.sections.size(); ++i) {
+        const PeSection &s = pe.sections[i];
+        if (rva >= s.virtualAddress && rva < SectionVirtualEnd(s)) return int(i);
     }
+    return -1;
+}
+
+bool IsLastSection(const PeImage &pe, size_t index) {
+    const PeSection &r = pe.sections[index];
+    for (size_t i = 0; i < pe.sections.size(); ++i) {
+        if (i == index) continue;
+        const PeSection &s = pe.sections[i];
+        if (s.virtualAddress > r.virtualAddress || SectionRawEnd(s) > SectionRawEnd(r)) return false;
+    }
+    return true;
+}
+
+int ResourceSectionIndex(const PeImage &pe) {
+    int directed = ResourceDirectorySection(pe);
+    if (directed >= 0) return directed;
     for (size_t i = 0; i < pe.sections.size(); ++i)
         if (pe.sections[i].name == ".rsrc") return int(i);
     return -1;
@@ -144,12 +170,7 @@ bool ReplacesLastSection(const PeImage &pe) {
         return false;
     }
     const PeSection &rsrc = pe.sections[size_t(index)];
-    bool last = size_t(index) + 1 == pe.sections.size();
-    for (const PeSection &s : pe.sections) {
-        if (&s == &rsrc) continue;
-        if (s.virtualAddress > rsrc.virtualAddress || SectionRawEnd(s) > SectionRawEnd(rsrc)) last = false;
-    }
-    if (!last) throw FormatError("the resource section (" + rsrc.name + ") is not the image's last section");
+    if (!IsLastSection(pe, size_t(index))) throw FormatError("the resource section (" + rsrc.name + ") is not the image's last section");
     if (rsrc.rawSize != 0 && rsrc.rawPointer % pe.fileAlignment != 0)
         throw FormatError("the resource section is not file-aligned");
     return true;

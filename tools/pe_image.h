@@ -54,12 +54,26 @@ struct PeImage {
 // table) are allowed.
 PeImage ReadPeImage(ByteView file);
 
+// What makes `pe` unfit to be a launcher's image, one line each: a DLL,
+// section names kept in a COFF string table (an unstripped build: the
+// string table lies behind the image, where the archive goes).
+std::vector<std::string> ImageFaults(const PeImage &pe);
+
 // File offset of the optional header's checksum field.
 inline size_t PeChecksumOffset(const PeImage &pe) { return pe.optionalHeaderOffset + 64; }
 
 // The PE header checksum of `image`: 16-bit one's-complement-style sum of
 // all words, the checksum field itself counted as zero, plus the length.
 uint32_t PeChecksum(ByteView image, size_t checksumOffset);
+
+// Index of the section the resource directory entry points into, or -1.
+int ResourceDirectorySection(const PeImage &pe);
+
+// True when section `index` comes last both in memory and in the file: no
+// other section starts at a higher address or has raw data ending further
+// on (a section without raw data has none). `wrap` and `check` both ask
+// this of the resource section.
+bool IsLastSection(const PeImage &pe, size_t index);
 
 // Index of the image's resource section in pe.sections, or -1 when there is
 // none. The resource section is the one the resource directory points into,

@@ -30,6 +30,7 @@ const PropertyInfo *FindPropertyByKey(const std::string &key);
 // Property ids used by the checks.
 const uint16_t PROPERTY_RUNTIME_DIR = 1;
 const uint16_t PROPERTY_VERSION_FLOOR = 2;
+const uint16_t PROPERTY_VERSION_CEILING = 3;
 const uint16_t PROPERTY_SPLASH_ON = 4;
 const uint16_t PROPERTY_SPLASH_CLOSE_TITLE = 5;
 const uint16_t PROPERTY_SPLASH_SECONDS = 6;

@@ -3,6 +3,7 @@
 #include "bitmap_file.h"
 #include "file_io.h"
 #include "icon_file.h"
+#include "launch_rules.h"
 #include "pe_image.h"
 #include "property_table.h"
 #include "resource_tree.h"
@@ -28,8 +29,35 @@ auto Blame(const std::string &what, F step) -> decltype(step()) {
 
 }  // namespace
 
+namespace {
+
+// One note naming the stub's own resources, which the new resource section
+// replaces.
+void NoteReplacedResources(ByteView stub, const PeImage &pe, std::vector<std::string> *notes) {
+    int index = ResourceDirectorySection(pe);
+    if (index < 0 || !notes) return;
+    const PeSection &s = pe.sections[size_t(index)];
+    std::string list;
+    try {
+        for (const FoundResource &r :
+             ReadResourceTree(stub.Sub(s.rawPointer, s.rawSize, "the stub's resources"), s.virtualAddress,
+                              pe.directories[PE_DIRECTORY_RESOURCE].address))
+            list += (list.empty() ? "" : ", ") + ResourceTypeName(r.type) + " " +
+                    (r.name.isName ? "\"" + r.name.name + "\"" : std::to_string(r.name.id)) + " (language " +
+                    std::to_string(r.language.id) + ")";
+    } catch (const FormatError &) {
+        list = "an unreadable resource tree";
+    }
+    if (!list.empty()) notes->push_back("the stub's own resources are not kept: " + list);
+}
+
+}  // namespace
+
 Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vector<std::string> *notes) {
     PeImage pe = Blame("stub", [&] { return ReadPeImage(stub); });
+    std::vector<std::string> faults = ImageFaults(pe);
+    if (!faults.empty()) throw FormatError("stub: " + faults.front());
+    NoteReplacedResources(stub, pe, notes);
     std::vector<ResourceEntry> entries;
     if (!content.iconFile.empty()) {
         std::vector<IconImage> images = Blame("icon", [&] { return ReadIconFile(content.iconFile); });
@@ -39,8 +67,8 @@ Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vec
         entries.push_back({RT_GROUP_ICON_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, BuildIconGroup(images, 1)});
     }
     if (!content.bitmapFile.empty()) {
-        ByteView dib = Blame("splash image", [&] { return BitmapResourceFromFile(content.bitmapFile); });
-        entries.push_back({RT_BITMAP_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, Bytes(dib.data, dib.data + dib.size)});
+        Bytes dib = Blame("splash image", [&] { return BitmapResourceFromFile(content.bitmapFile); });
+        entries.push_back({RT_BITMAP_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, dib});
     }
     for (const auto &[id, text] : content.properties) {
         Bytes data(text.begin(), text.end());
@@ -72,6 +100,79 @@ fs::path ResolveOutput(const WrapConfig &config, const std::optional<std::string
     return out;
 }
 
+namespace {
+
+// What each input is called in messages and what to do when it is at fault.
+struct InputRole {
+    const char *what;
+    const char *fix;
+};
+const InputRole STUB = {"stub", "Give a launcher stub (tovemira-launcher.exe) with --stub or stub = in the config"};
+const InputRole JAR = {"jar", "Give a JAR as jar or a build tool wrote it, with --jar or jar = in the config"};
+const InputRole ICON = {"icon", "Give an .ico file as icon = in the config"};
+const InputRole SPLASH = {"splash image", "Give a .bmp file Windows can load as image = under [splash]"};
+
+// A file's message with the fix for its role appended.
+std::string WithFix(const std::string &message, const InputRole &role) { return message + ". " + role.fix; }
+
+// The whole input file; a missing one is named by its role.
+Bytes ReadInput(const fs::path &path, const InputRole &role) {
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        throw FileError(WithFix(PathText(path) + ": the " + role.what + " does not exist", role));
+    Bytes data = ReadWholeFile(path);
+    if (data.empty()) throw FormatError(WithFix(PathText(path) + ": the " + role.what + " file is empty", role));
+    return data;
+}
+
+// The image with every FormatError blamed on the input at fault.
+Bytes BuildImageBlamed(ByteView stub, const LauncherContent &content, const WrapConfig &config,
+                       const fs::path &stubPath, std::vector<std::string> *notes) {
+    try {
+        return BuildLauncherImage(stub, content, notes);
+    } catch (const FormatError &e) {
+        std::string message = e.what();
+        const InputRole *role = &STUB;
+        fs::path culprit = stubPath;
+        if (message.rfind("icon:", 0) == 0) role = &ICON, culprit = *config.icon;
+        if (message.rfind("splash image:", 0) == 0) role = &SPLASH, culprit = *config.bitmap;
+        throw FormatError(WithFix(PathText(culprit) + ": " + message.substr(message.find(": ") + 2), *role));
+    }
+}
+
+// The archive as it goes behind an image of `imageSize` bytes: unchanged,
+// except that a ZIP64 locator's offset of the ZIP64 end record is moved by
+// the image's size (Java reads that one from the file's first byte).
+std::vector<OutputPart> ArchiveParts(const FileContent &jar, const ArchiveReport &archive, uint64_t imageSize,
+                                     Bytes *patch) {
+    ByteView all = jar.View();
+    if (!archive.zip64LocatorField) return {OutputPart(all, &jar)};
+    size_t field = size_t(*archive.zip64LocatorField);
+    uint64_t moved = archive.zip64End + imageSize;
+    patch->clear();
+    for (int i = 0; i < 8; ++i) patch->push_back(uint8_t(moved >> (8 * i)));
+    return {OutputPart(ByteView(all.data, field), &jar), OutputPart(*patch),
+            OutputPart(ByteView(all.data + field + 8, all.size - field - 8), &jar)};
+}
+
+// The rules `check` applies, applied before anything is written: problems
+// refuse the wrap (naming the config), warnings are kept for printing.
+void ApplyLaunchRules(const WrapConfig &config, std::vector<std::string> *warnings) {
+    LaunchSettings settings;
+    settings.properties = config.properties;
+    settings.bitmap = config.bitmap.has_value();
+    std::string problems;
+    for (const Finding &f : CheckLaunchSettings(settings)) {
+        if (f.warning) warnings->push_back(f.text);
+        else problems += (problems.empty() ? "" : "; ") + f.text;
+    }
+    if (!problems.empty())
+        throw FormatError((config.path.empty() ? std::string("config") : PathText(config.path)) + ": " + problems +
+                          ". Mend the config: the launcher would not work");
+}
+
+}  // namespace
+
 WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, const fs::path &output) {
     WrapResult result;
     result.output = output;
@@ -83,46 +184,33 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     if (!config.path.empty()) inputs.push_back({"config", config.path});
     for (const auto &[what, path] : inputs)
         if (SameFile(path, output))
-            throw FileError(PathText(output) + ": the output would overwrite the " + what + "; choose another output");
+            throw FileError(PathText(output) + ": the output would overwrite the " + what +
+                            ". Choose another output with -o");
+    CheckOutputTarget(output);
+    ApplyLaunchRules(config, &result.warnings);
 
-    Bytes stub = ReadWholeFile(stubPath);
+    Bytes stub = ReadInput(stubPath, STUB);
     LauncherContent content;
     content.properties = config.properties;
-    if (config.icon) {
-        content.iconFile = ReadWholeFile(*config.icon);
-        if (content.iconFile.empty()) throw FormatError(PathText(*config.icon) + ": the icon file is empty");
-    }
-    if (config.bitmap) {
-        content.bitmapFile = ReadWholeFile(*config.bitmap);
-        if (content.bitmapFile.empty()) throw FormatError(PathText(*config.bitmap) + ": the bitmap file is empty");
-    }
+    if (config.icon) content.iconFile = ReadInput(*config.icon, ICON);
+    if (config.bitmap) content.bitmapFile = ReadInput(*config.bitmap, SPLASH);
+    if (!fs::exists(config.jar))
+        throw FileError(WithFix(PathText(config.jar) + ": the " + JAR.what + " does not exist", JAR));
     FileContent jarContent(config.jar);
     ByteView jar = jarContent.View();
     ArchiveReport archive = InspectArchive(jar);
-    if (!archive.sound) throw FormatError(PathText(config.jar) + ": not a sound ZIP archive: " + archive.problems.front());
+    if (!archive.sound)
+        throw FormatError(WithFix(PathText(config.jar) + ": not a sound ZIP archive: " + archive.problems.front(), JAR));
     if (!archive.mainClass)
         result.warnings.push_back(PathText(config.jar) + ": " + archive.problems.front() + "; java -jar will not start it");
 
-    auto splashOn = config.properties.find(PROPERTY_SPLASH_ON);
-    bool splash = splashOn != config.properties.end() && splashOn->second == FLAG_SET;
-    if (splash && !config.bitmap) result.warnings.push_back("splash.on is set but no splash.image is given");
-    if (splash && !config.properties.count(PROPERTY_SPLASH_SECONDS))
-        result.warnings.push_back("splash.on is set but no splash.timeout is given");
-    if (!splash && config.bitmap) result.warnings.push_back("splash.image is given but splash.on is not true");
-
-    Bytes image;
-    try {
-        image = BuildLauncherImage(stub, content, &result.warnings);
-    } catch (const FormatError &e) {
-        std::string message = e.what();
-        fs::path culprit = stubPath;
-        if (message.rfind("icon:", 0) == 0) culprit = *config.icon;
-        if (message.rfind("splash image:", 0) == 0) culprit = *config.bitmap;
-        throw FormatError(PathText(culprit) + ": " + message.substr(message.find(": ") + 2));
-    }
+    Bytes image = BuildImageBlamed(stub, content, config, stubPath, &result.warnings);
     result.imageSize = image.size();
     result.archiveSize = jar.size;
-    WriteFileAtomically(output, {image, jar});
+    Bytes patch;
+    std::vector<OutputPart> parts = {OutputPart(image)};
+    for (const OutputPart &p : ArchiveParts(jarContent, archive, image.size(), &patch)) parts.push_back(p);
+    WriteFileAtomically(output, parts);
     return result;
 }
 

@@ -11,10 +11,6 @@ namespace tovemira {
 
 namespace {
 
-// A directory part of a path shorter than this is plausible for a
-// launcher; when a relative directory leaves less room, say so.
-const size_t ROOM_WARNING = 100;
-
 [[noreturn]] void Fail(const toml::node &node, const std::string &key, const std::string &what) {
     throw FormatError("line " + std::to_string(node.source().begin.line) + ": " + key + ": " + what);
 }
@@ -22,6 +18,7 @@ const size_t ROOM_WARNING = 100;
 std::string TextValue(const toml::node &node, const std::string &key) {
     const toml::value<std::string> *s = node.as_string();
     if (!s) Fail(node, key, "must be a string");
+    if (s->get().find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
     return s->get();
 }
 
@@ -76,11 +73,6 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
     } else if (const PropertyInfo *info = FindPropertyByKey(key)) {
         std::optional<std::string> value = PropertyValue(node, *info);
         if (value) config.properties[info->id] = *value;
-        if (value && (info->id == PROPERTY_RUNTIME_DIR || info->id == PROPERTY_WORK_DIR) &&
-            value->size() + 1 + ROOM_WARNING > PATH_CAPACITY)
-            config.warnings.push_back(key + ": the launcher's directory, \"/\" and this value must stay within " +
-                                      std::to_string(PATH_CAPACITY) + " characters; this leaves " +
-                                      std::to_string(PATH_CAPACITY - 1 - value->size()) + " for the directory");
     } else {
         Fail(node, key, "unknown key");
     }

@@ -97,7 +97,7 @@ std::optional<std::string> Inflate(ByteView in, uint64_t expected) {
 
 }  // namespace
 
-ArchiveReport InspectArchive(ByteView a) {
+ArchiveReport InspectArchive(ByteView a, uint64_t base) {
     ArchiveReport r;
     auto problem = [&](const std::string &p) { r.problems.push_back(p); };
     try {
@@ -119,11 +119,19 @@ ArchiveReport InspectArchive(ByteView a) {
 
         bool zip64 = end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF;
         if (p >= END64_LOCATOR_SIZE && a.U32(p - END64_LOCATOR_SIZE, "zip64 locator") == SIG_END64_LOCATOR) {
-            uint64_t at = a.U64(p - END64_LOCATOR_SIZE + 8, "zip64 locator");
-            if (!a.Has(at, 56) || a.U32(at, "zip64 end record") != SIG_END64) {
-                problem("the ZIP64 end record is not where its locator says (offsets not relative to the archive's first byte?)");
+            uint64_t field = p - END64_LOCATOR_SIZE + 8;
+            uint64_t stored = a.U64(field, "zip64 locator");
+            uint64_t at = stored - base;
+            if (stored < base || !a.Has(at, 56) || a.U32(at, "zip64 end record") != SIG_END64) {
+                problem("the ZIP64 end record is not where its locator says (offset " + std::to_string(stored) +
+                        (base ? ", counted from the file's first byte, where the archive starts at " +
+                                    std::to_string(base)
+                              : std::string(", counted from the archive's first byte")) +
+                        "): java -jar cannot open it");
                 return r;
             }
+            r.zip64LocatorField = field;
+            r.zip64End = at;
             end.entries = a.U64(at + 32, "zip64 end record");
             end.directorySize = a.U64(at + 40, "zip64 end record");
             end.directoryOffset = a.U64(at + 48, "zip64 end record");

@@ -1,6 +1,11 @@
 // Checking a ZIP archive in Java archive form: its end records, the offsets
 // of its central directory and local headers (relative to the archive's own
 // first byte), and the Main-Class attribute of its manifest.
+//
+// One offset is different: the ZIP64 end locator's offset of the ZIP64 end
+// record. Java finds the ZIP64 end record through it as a position in the
+// whole file, and works out where the archive starts from there; so behind
+// an image that field alone must count from the file's first byte.
 #ifndef TOVEMIRA_TOOLS_ZIP_ARCHIVE_H
 #define TOVEMIRA_TOOLS_ZIP_ARCHIVE_H
 
@@ -20,11 +25,17 @@ struct ArchiveReport {
     uint64_t entries = 0;
     bool hasManifest = false;
     std::optional<std::string> mainClass;
+    // With a ZIP64 end locator: where its 8-byte offset field lies in the
+    // archive, and the ZIP64 end record's position in the archive.
+    std::optional<uint64_t> zip64LocatorField;
+    uint64_t zip64End = 0;
 };
 
-// Checks the archive that `archive` holds from its first to its last byte.
+// Checks the archive that `archive` holds from its first to its last byte,
+// as it lies `base` bytes into a file (0: the archive is the file). A ZIP64
+// locator must then hold base + the ZIP64 end record's position.
 // Never throws for malformed content: every fault is a line in `problems`.
-ArchiveReport InspectArchive(ByteView archive);
+ArchiveReport InspectArchive(ByteView archive, uint64_t base = 0);
 
 // The value of the Main-Class attribute in the main section of a manifest,
 // or nothing. Continuation lines (starting with one blank) are joined;

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
     Refusable([&] { ReadIconGroup(file); });
     Refusable([&] {
-        ByteView dib = BitmapResourceFromFile(file);
-        FuzzCheck(dib.data >= data && dib.data + dib.size <= data + size, "the bitmap lies inside the file");
+        Bytes dib = BitmapResourceFromFile(file);
+        FuzzCheck(dib.size() < size, "the bitmap resource is no larger than the file without its header");
     });
     Refusable([&] { ReadDib(file); });
     return 0;

@@ -46,8 +46,13 @@ TEST(WrapFiles, WritesImageThenTheJarUnchanged) {
     EXPECT_EQ(result.imageSize % 512, 0u);
     EXPECT_TRUE(std::equal(in.jar.begin(), in.jar.end(), written.begin() + long(result.imageSize)));
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"app.toml", "stub.exe", "app.ico", "splash.bmp", "app.jar", "out.exe"}));
-    EXPECT_NE(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << "an existing output keeps its permission bits";
     EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+
+    fs::path fresh = dir.Path() / "fresh.exe";
+    WrapLauncher(config, dir.Path() / "stub.exe", fresh);
+    EXPECT_NE(fs::status(fresh).permissions() & fs::perms::owner_exec, fs::perms::none) << "a new output is a program";
 }
 
 TEST(WrapFiles, BadInputsAreNamedAndLeaveNothingBehind) {
@@ -109,7 +114,8 @@ TEST(WrapFiles, MissingInputIsNamed) {
         WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "new.exe");
         ADD_FAILURE() << "accepted";
     } catch (const FileError &e) {
-        EXPECT_EQ(std::string(e.what()), PathText(dir.Path() / "missing.jar") + ": no such file");
+        EXPECT_EQ(std::string(e.what()).rfind(PathText(dir.Path() / "missing.jar") + ": the jar does not exist. ", 0),
+                  0u) << e.what();
     }
     EXPECT_FALSE(fs::exists(dir.Path() / "new.exe"));
 }
@@ -124,25 +130,38 @@ TEST(WrapFiles, UnwritableOutputLeavesNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), before);
 }
 
-TEST(WrapFiles, SplashSettingsThatCannotWorkAreWarnedAbout) {
+// The rules check applies: a problem refuses the wrap, naming the config; a
+// warning is handed back for printing.
+TEST(WrapFiles, SplashSettingsFollowTheRulesCheckApplies) {
     struct Case {
         std::map<uint16_t, std::string> properties;
         bool bitmap;
-        const char *warning;
+        bool refused;
+        const char *message;
     } cases[] = {
-        {{{4, "true"}, {6, "5"}}, false, "splash.on is set but no splash.image is given"},
-        {{{4, "true"}}, true, "splash.on is set but no splash.timeout is given"},
-        {{{6, "5"}}, true, "splash.image is given but splash.on is not true"},
+        {{{2, "1.4"}, {4, "true"}, {6, "5"}}, false, true, "the splash is on but there is no bitmap 1"},
+        {{{2, "1.4"}, {4, "true"}}, true, true, "the splash is on but no splash.timeout is stored"},
+        {{{2, "1.4"}, {4, "true"}, {6, "0"}}, true, true, "\"0\" is read as 0, outside 1 to 900"},
+        {{{2, "1.4"}, {6, "5"}}, true, false, "there is a splash image (bitmap 1) but splash.on is not true"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.warning);
+        SCOPED_TRACE(c.message);
         fixtures::ScratchDirectory dir;
         WrapConfig config = WriteInputs(dir, Inputs());
         config.properties = c.properties;
         if (!c.bitmap) config.bitmap.reset();
-        WrapResult r = WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "out.exe");
-        ASSERT_EQ(r.warnings.size(), 1u);
-        EXPECT_EQ(r.warnings[0], c.warning);
+        std::set<std::string> before = dir.Names();
+        try {
+            WrapResult r = WrapLauncher(config, dir.Path() / "stub.exe", dir.Path() / "new.exe");
+            EXPECT_FALSE(c.refused);
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_EQ(r.warnings[0], c.message);
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(PathText(config.path) + ": ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(dir.Names(), before);
+        }
     }
 }
 

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""The built `tovemira` refusing what would not work, and never harming a file.
+
+    tool_refusal_test.py TOVEMIRA DIST
+
+Each bad input gets its message ("tovemira: error: FILE: CAUSE. FIX."), its
+exit code (0 done, 1 problems, 2 usage, 3 file error) and leaves no file
+behind; output targets that are not regular files are never replaced; an
+interrupted wrap removes its temporary file; a JAR with ZIP64 end records
+still runs under a real JVM once wrapped; --json output is always valid
+UTF-8 JSON. DIST must hold tovemira-launcher.exe; javac and java must be on
+the PATH.
+"""
+import json
+import os
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+from pathlib import Path
+
+TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
+del sys.argv[1:3]
+STUB = DIST / "tovemira-launcher.exe"
+MANIFEST = b"Manifest-Version: 1.0\r\nMain-Class: Main\r\n\r\n"
+
+
+def tovemira(*args, **kwargs):
+    return subprocess.run([str(TOVEMIRA), *map(str, args)], capture_output=True, **kwargs)
+
+
+def write_jar(path, entries, manifest=MANIFEST, zip64=False):
+    """A stored ZIP written by hand: META-INF/MANIFEST.MF, then `entries`
+    (name, bytes). With zip64, ZIP64 end records as a JAR tool writes them
+    past 65,535 entries (their offsets relative to the archive's first byte)."""
+    local, central = bytearray(), bytearray()
+    for name, data in [("META-INF/MANIFEST.MF", manifest)] + list(entries):
+        name = name.encode() if isinstance(name, str) else name
+        crc, offset = zlib.crc32(data), len(local)
+        local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, crc, len(data), len(data), len(name), 0)
+        local += name + data
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, crc, len(data), len(data),
+                               len(name), 0, 0, 0, 0, 0, offset)
+        central += name
+    count = len(entries) + 1
+    tail = b""
+    if zip64:
+        end64 = len(local) + len(central)
+        tail += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, len(central), len(local))
+        tail += struct.pack("<IIQI", 0x07064B50, 0, end64, 1)
+        count = 0xFFFF
+    tail += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0)
+    path.write_bytes(bytes(local) + bytes(central) + tail)
+
+
+def write_bitmap(path, width=8, height=8, gap=0, offset=None, compression=0):
+    row = (width * 3 + 3) // 4 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, compression, row * height, 0, 0, 0, 0)
+    pixels = bytes(range(256)) * (row * height // 256 + 1)
+    pixels = pixels[: row * height]
+    off = 54 + gap if offset is None else offset
+    body = header + bytes(gap) + pixels
+    path.write_bytes(b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, off) + body)
+
+
+def patched_stub(path, characteristics=0, section_name=None):
+    data = bytearray(STUB.read_bytes())
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    struct.pack_into("<H", data, pe + 22, struct.unpack_from("<H", data, pe + 22)[0] | characteristics)
+    if section_name:
+        table = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
+        data[table:table + 8] = section_name.ljust(8, b"\0")
+    path.write_bytes(bytes(data))
+
+
+class Refusals(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not STUB.is_file():
+            raise AssertionError(f"{STUB} is missing: run make first")
+        cls.tmp = tempfile.TemporaryDirectory(prefix="tovemira-refusal-")
+        cls.dir = Path(cls.tmp.name)
+        (cls.dir / "Main.java").write_text(
+            'public class Main { public static void main(String[] a) { System.out.println("main ran"); } }\n')
+        subprocess.run(["javac", "--release", "8", "-nowarn", "-d", cls.dir, cls.dir / "Main.java"], check=True)
+        cls.main_class = (cls.dir / "Main.class").read_bytes()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(dir=self.dir))
+        write_jar(self.work / "app.jar", [("Main.class", self.main_class)])
+        write_bitmap(self.work / "splash.bmp")
+
+    def config(self, text, name=None):
+        self.configs = getattr(self, "configs", 0) + 1
+        path = self.work / (name or f"app{self.configs}.toml")
+        path.write_text('jar = "app.jar"\n' + text, encoding="utf-8")
+        return path
+
+    def expect_refusal(self, args, code, *fragments):
+        before = sorted(os.listdir(self.work))
+        result = tovemira(*args)
+        stderr = result.stderr.decode()
+        self.assertEqual(result.returncode, code, stderr)
+        self.assertTrue(stderr.startswith("tovemira: error: "), stderr)
+        for fragment in fragments:
+            self.assertIn(fragment, stderr)
+        self.assertNotIn("18446744073709551615", stderr)
+        self.assertEqual(sorted(os.listdir(self.work)), before, "a file was left behind")
+        return stderr
+
+    def test_bad_inputs_are_refused_with_message_and_exit_code(self):
+        w = self.work
+        patched_stub(w / "dll.exe", characteristics=0x2000)
+        patched_stub(w / "unstripped.exe", section_name=b"/4")
+        write_bitmap(w / "past-end.bmp", offset=10_000)
+        write_bitmap(w / "into-header.bmp", offset=20)
+        write_bitmap(w / "rle.bmp", compression=1)
+        ok = 'min_version = "1.8"\n'
+        splash = '[splash]\non = true\nimage = "splash.bmp"\ntimeout = '
+        cases = [
+            ("missing config", ["wrap", w / "missing.toml"], 3, ["missing.toml: no such file"]),
+            ("missing default stub", ["wrap", self.config(ok)], 3,
+             ["tovemira-launcher.exe: the stub does not exist", "--stub"]),
+            ("missing jar", ["wrap", self.config(ok), "--jar", w / "gone.jar"], 3,
+             ["gone.jar: the jar does not exist", "--jar"]),
+            ("a DLL as stub", ["wrap", self.config(ok), "--stub", w / "dll.exe"], 1, ["dll.exe: a DLL, not a program"]),
+            ("an unstripped stub", ["wrap", self.config(ok), "--stub", w / "unstripped.exe"], 1,
+             ["unstripped.exe: section \"/4\"", "strip"]),
+            ("pixels past the end", ["wrap", self.config(ok + splash + "5\n")], 1,
+             []),  # replaced below: the config names splash.bmp
+            ("time-out 0", ["wrap", self.config(ok + splash + "0\n")], 1, ["\"0\" is read as 0, outside 1 to 900"]),
+            ("time-out 901", ["wrap", self.config(ok + splash + "901\n")], 1, ["read as 901"]),
+            ("time-out -1", ["wrap", self.config(ok + splash + "-1\n")], 1, ["read as -1"]),
+            ("time-out abc", ["wrap", self.config(ok + splash + '"abc"\n')], 1, ["\"abc\" is read as 0"]),
+            ("no runtime", ["wrap", self.config('error_title = "x"\n')], 1, ["neither runtime_dir nor min_version"]),
+            ("window upside down", ["wrap", self.config('min_version = "1.8"\nmax_version = "1.7"\n')], 1,
+             ["max_version (3) \"1.7\" is below min_version (2) \"1.8\""]),
+            ("flag TRUE", ["wrap", self.config(ok + 'wait = "TRUE"\n')], 1, ["wait (11): the flag is \"TRUE\""]),
+            ("flag yes", ["wrap", self.config(ok + 'process_alias = "yes"\n')], 1, ["the flag is \"yes\""]),
+            ("runtime_dir of 259", ["wrap", self.config(f'runtime_dir = "{"r" * 259}"\n')], 1,
+             ["leaves no room for the directory"]),
+            ("NUL in a path", ["wrap", self.config(ok.replace("1.8", "1.8") + 'icon = "a\\u0000b.ico"\n')], 1,
+             ["icon: must not contain a NUL character"]),
+            ("missing output directory", ["wrap", self.config(ok), "-o", w / "no" / "out.exe"], 3,
+             ["the directory", "does not exist. Create it or choose another output with -o"]),
+            ("unknown command", ["frob", "x"], 2, ["unknown command \"frob\""]),
+            ("no command", [], 2, ["Run tovemira --help"]),
+            ("unknown option", ["check", w / "app.jar", "--frob"], 2, ["--frob", "Run tovemira --help"]),
+            ("inspect of a missing file", ["inspect", w / "gone.exe"], 3, ["gone.exe: no such file"]),
+            ("inspect of a JAR", ["inspect", w / "app.jar"], 1, ["app.jar: not a Windows executable"]),
+        ]
+        bitmaps = [("pixels past the end", "past-end.bmp", "the pixel offset 10000 lies at or past the end"),
+                   ("pixels inside the header", "into-header.bmp", "the pixel offset 20 points into the header"),
+                   ("RLE at 24 bits", "rle.bmp", "compression 1 with 24 bits per pixel")]
+        cases = [c for c in cases if c[0] != "pixels past the end"]
+        for what, name, fragment in bitmaps:
+            config = self.config(ok + f'[splash]\non = true\nimage = "{name}"\ntimeout = 5\n', name=f"{name}.toml")
+            cases.append((what, ["wrap", config, "--stub", STUB], 1, [f"{name}: {fragment}", "[splash]"]))
+        for what, args, code, fragments in cases:
+            with self.subTest(what):
+                if args and args[0] == "wrap" and "--stub" not in args and what != "missing default stub":
+                    args = args + ["--stub", STUB]
+                if args and args[0] == "wrap" and "-o" not in args:
+                    args = args + ["-o", self.work / "out.exe"]
+                if what == "missing default stub":
+                    # a copy of tovemira alone in a directory: no stub beside it
+                    alone = self.dir / "alone"
+                    alone.mkdir(exist_ok=True)
+                    (alone / "tovemira").write_bytes(TOVEMIRA.read_bytes())
+                    (alone / "tovemira").chmod(0o755)
+                    before = sorted(os.listdir(self.work))
+                    result = subprocess.run([str(alone / "tovemira"), *map(str, args)], capture_output=True)
+                    self.assertEqual(result.returncode, code)
+                    for fragment in fragments:
+                        self.assertIn(fragment, result.stderr.decode())
+                    self.assertEqual(sorted(os.listdir(self.work)), before)
+                    continue
+                self.expect_refusal(args, code, *fragments)
+
+    def test_output_targets_that_are_not_regular_files_are_never_replaced(self):
+        w = self.work
+        config = self.config('min_version = "1.8"\n')
+        (w / "real.exe").write_bytes(b"keep")
+        os.symlink(w / "real.exe", w / "link.exe")
+        os.mkfifo(w / "fifo.exe")
+        (w / "dir.exe").mkdir()
+        targets = [("link.exe", "a symbolic link"), ("fifo.exe", "a FIFO"), ("dir.exe", "a directory")]
+        if os.geteuid() == 0:
+            os.mknod(w / "null.exe", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            targets.append(("null.exe", "a device"))
+        for name, kind in targets:
+            with self.subTest(name):
+                mode = os.lstat(w / name).st_mode
+                self.expect_refusal(["wrap", config, "--stub", STUB, "-o", w / name], 3,
+                                    f"{name}: the output is {kind}", "Choose another output with -o")
+                self.assertEqual(os.lstat(w / name).st_mode, mode)
+        self.assertEqual((w / "real.exe").read_bytes(), b"keep")
+
+    def test_new_output_honours_the_umask_and_an_existing_one_keeps_its_mode(self):
+        config = self.config('min_version = "1.8"\n')
+        for umask, expected in ((0o022, 0o755), (0o077, 0o700)):
+            with self.subTest(umask=oct(umask)):
+                out = self.work / f"new-{umask:o}.exe"
+                old = os.umask(umask)
+                try:
+                    result = tovemira("wrap", config, "--stub", STUB, "-o", out)
+                finally:
+                    os.umask(old)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(stat.S_IMODE(out.stat().st_mode), expected)
+        out = self.work / "existing.exe"
+        out.write_bytes(b"old")
+        out.chmod(0o640)
+        self.assertEqual(tovemira("wrap", config, "--stub", STUB, "-o", out).returncode, 0)
+        self.assertEqual(stat.S_IMODE(out.stat().st_mode), 0o640)
+        self.assertNotEqual(out.read_bytes(), b"old")
+
+    def test_an_interrupted_wrap_leaves_no_temporary_file(self):
+        # A large JAR (sparse: one stored entry of zeros) keeps the copy busy
+        # long enough to stop the process while its temporary file exists.
+        big = self.work / "big.jar"
+        size = 768 << 20
+        name = b"zeros.bin"
+        with open(big, "wb") as f:
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, 0, size, size, len(name), 0) + name)
+            f.seek(size, os.SEEK_CUR)
+            start = f.tell()
+            central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, 0, size, size,
+                                  len(name), 0, 0, 0, 0, 0, 0) + name
+            f.write(central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), start, 0))
+        config = self.config('min_version = "1.8"\n').read_text().replace("app.jar", "big.jar")
+        (self.work / "big.toml").write_text(config)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                before = set(os.listdir(self.work))
+                process = subprocess.Popen([str(TOVEMIRA), "wrap", str(self.work / "big.toml"), "--stub", str(STUB),
+                                            "-o", str(self.work / "big.exe")], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+                caught = False
+                deadline = time.monotonic() + 60
+                while process.poll() is None and time.monotonic() < deadline:
+                    if any(n.startswith(".big.exe.") for n in os.listdir(self.work)):
+                        process.send_signal(signal.SIGSTOP)
+                        caught = any(n.startswith(".big.exe.") for n in os.listdir(self.work))
+                        process.send_signal(sig)
+                        process.send_signal(signal.SIGCONT)
+                        break
+                process.wait(timeout=60)
+                if not caught:
+                    self.skipTest("the wrap finished before it could be interrupted")
+                self.assertEqual(process.returncode, -sig)
+                self.assertEqual(set(os.listdir(self.work)), before)
+
+    def test_a_zip64_jar_still_runs_under_java_once_wrapped(self):
+        w = self.work
+        entries = [("Main.class", self.main_class)] + [(f"d/{i}", b"") for i in range(70_000)]
+        write_jar(w / "fat.jar", entries, zip64=True)
+        self.assertEqual(subprocess.run(["java", "-jar", w / "fat.jar"], capture_output=True, text=True).stdout,
+                         "main ran\n")
+        config = self.config('min_version = "1.8"\n').read_text().replace("app.jar", "fat.jar")
+        (w / "fat.toml").write_text(config)
+        out = w / "fat.exe"
+        result = tovemira("wrap", w / "fat.toml", "--stub", STUB, "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        run = subprocess.run(["java", "-jar", out], capture_output=True, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, "main ran\n"), run.stderr)
+        check = tovemira("check", out)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        report = json.loads(tovemira("inspect", "--json", out).stdout)
+        self.assertEqual(report["archive"]["entries"], 70_002)
+
+        # The archive appended with no change at all: java cannot open it,
+        # and check says so.
+        image_end = report["image_end"]
+        unchanged = w / "unchanged.exe"
+        unchanged.write_bytes(out.read_bytes()[:image_end] + (w / "fat.jar").read_bytes())
+        self.assertNotEqual(subprocess.run(["java", "-jar", unchanged], capture_output=True).returncode, 0)
+        check = tovemira("check", unchanged)
+        self.assertEqual(check.returncode, 1)
+        self.assertIn("the ZIP64 end record is not where its locator says", check.stdout.decode())
+
+    def test_json_is_valid_utf8_for_every_input(self):
+        w = self.work
+        write_jar(w / "odd.jar", [("Main.class", self.main_class)],
+                  manifest=b"Manifest-Version: 1.0\r\nMain-Class: M\xffain\xc3\r\n\r\n")
+        config = self.config('min_version = "1.8"\n').read_text().replace("app.jar", "odd.jar")
+        (w / "odd.toml").write_text(config)
+        odd_name = os.fsencode(str(w)) + b"/odd-\xfe.exe"
+        self.assertEqual(tovemira("wrap", w / "odd.toml", "--stub", STUB, "-o", os.fsdecode(odd_name)).returncode, 0)
+        data = bytearray(Path(os.fsdecode(odd_name)).read_bytes())
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        table = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
+        data[table:table + 8] = b".t\x80\xff\"\\\n\x01"
+        (w / "section.exe").write_bytes(bytes(data))
+        (w / "text.exe").write_bytes(b"not a launcher")
+        for name, args, code in [
+            ("odd bytes in the Main-Class and the file name", [os.fsdecode(odd_name)], 0),
+            ("odd bytes in a section name", [w / "section.exe"], None),
+            ("no such file", [w / "gone.exe"], 3),
+            ("not a PE image", [w / "text.exe"], 1),
+        ]:
+            for command in ("inspect", "check"):
+                with self.subTest(name, command=command):
+                    result = tovemira(command, "--json", *args)
+                    report = json.loads(result.stdout.decode("utf-8", errors="strict"))
+                    if code is not None:
+                        self.assertEqual(result.returncode, code)
+                    if code == 3 or code == 1 and "text" in str(args[0]):
+                        self.assertIn("error", report)
+                        self.assertEqual(report["exit_code"], result.returncode)
+        report = json.loads(tovemira("inspect", "--json", os.fsdecode(odd_name)).stdout.decode())
+        self.assertEqual(report["archive"]["main_class"], "M\u00ffain\u00c3")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,136 @@
+#include "launch_rules.h"
+
+#include "property_table.h"
+#include "text_encoding.h"
+
+#include <cctype>
+#include <climits>
+
+namespace tovemira {
+
+long long LeadingInteger(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    // Past this a value only matters for being far too large; stop growing.
+    const long long ceiling = LLONG_MAX / 10 - 1;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        if (value <= ceiling) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+namespace {
+
+// A path the launcher builds from its own directory, "\" and this value
+// should leave at least this much room for the directory.
+const size_t ROOM_WARNING = 100;
+
+struct Findings {
+    const LaunchSettings &settings;
+    std::vector<Finding> list;
+
+    void Problem(const std::string &text) { list.push_back({false, text}); }
+    void Warning(const std::string &text) { list.push_back({true, text}); }
+    const std::string *Stored(uint16_t id) const {
+        auto it = settings.properties.find(id);
+        return it == settings.properties.end() ? nullptr : &it->second;
+    }
+    bool IsSet(uint16_t id) const {
+        const std::string *text = Stored(id);
+        return text && *text == FLAG_SET;
+    }
+};
+
+std::string Name(const PropertyInfo &info) { return std::string(info.key) + " (" + std::to_string(info.id) + ")"; }
+
+std::string Shown(const std::string &windows1252) { return "\"" + Windows1252ToUtf8(windows1252) + "\""; }
+
+// A text someone meant as "set" though the launcher does not read it so.
+bool MeantAsSet(const std::string &text) {
+    std::string word;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) word += char(std::tolower(static_cast<unsigned char>(c)));
+    return word == "true" || word == "yes" || word == "on" || word == "1";
+}
+
+void FlagsReadAsWritten(Findings &f) {
+    for (const auto &[id, text] : f.settings.properties) {
+        const PropertyInfo *info = FindPropertyById(id);
+        if (!info || info->kind != PropertyKind::Flag || text == FLAG_SET) continue;
+        if (MeantAsSet(text))
+            f.Problem(Name(*info) + ": the flag is " + Shown(text) +
+                      ", which the launcher reads as unset (only \"true\" sets it); write true or false");
+        else
+            f.Warning(Name(*info) + ": the flag is " + Shown(text) + ", not \"true\"; it counts as unset");
+    }
+}
+
+void TextsFitTheLauncher(Findings &f) {
+    for (const auto &[id, text] : f.settings.properties) {
+        const PropertyInfo *info = FindPropertyById(id);
+        if (info && info->kind == PropertyKind::Text && text.size() > info->capacity)
+            f.Problem(Name(*info) + ": " + std::to_string(text.size()) + " characters, the launcher holds at most " +
+                      std::to_string(info->capacity));
+    }
+}
+
+void PathsLeaveRoom(Findings &f) {
+    for (uint16_t id : {PROPERTY_RUNTIME_DIR, PROPERTY_WORK_DIR}) {
+        const std::string *text = f.Stored(id);
+        if (!text || text->size() > FindPropertyById(id)->capacity) continue;
+        size_t used = text->size() + 1;  // the value and the "\" before it
+        size_t room = used < PATH_CAPACITY ? PATH_CAPACITY - used : 0;
+        if (room >= ROOM_WARNING) continue;
+        std::string head = Name(*FindPropertyById(id)) + ": the launcher's directory, \"\\\" and this value must stay within " +
+                           std::to_string(PATH_CAPACITY) + " characters; ";
+        if (room == 0) f.Problem(head + "this value leaves no room for the directory");
+        else f.Warning(head + "this leaves " + std::to_string(room) + " for the directory");
+    }
+}
+
+void SplashCanShow(Findings &f) {
+    bool on = f.IsSet(PROPERTY_SPLASH_ON);
+    const std::string *seconds = f.Stored(PROPERTY_SPLASH_SECONDS);
+    if (on && !seconds) f.Problem("the splash is on but no splash.timeout is stored");
+    if (on && !f.settings.bitmap) f.Problem("the splash is on but there is no bitmap 1 (splash.image)");
+    if (!on && f.settings.bitmap) f.Warning("there is a splash image (bitmap 1) but splash.on is not true");
+    if (seconds) {
+        long long value = LeadingInteger(*seconds);
+        if (value < SPLASH_SECONDS_MIN || value > SPLASH_SECONDS_MAX) {
+            std::string text = "splash.timeout (6): " + Shown(*seconds) + " is read as " + std::to_string(value) +
+                               ", outside " + std::to_string(SPLASH_SECONDS_MIN) + " to " +
+                               std::to_string(SPLASH_SECONDS_MAX);
+            if (on) f.Problem(text);
+            else f.Warning(text + " (unused while the splash is off)");
+        }
+    }
+    const std::string *closeTitle = f.Stored(PROPERTY_SPLASH_CLOSE_TITLE);
+    if (on && f.IsSet(PROPERTY_SPLASH_TIMEOUT_FAILS) && (!closeTitle || closeTitle->empty()))
+        f.Warning("splash.timeout_fails is set but splash.close_title is empty: a time-out is never reported");
+}
+
+void RuntimeCanBeFound(Findings &f) {
+    if (!f.Stored(PROPERTY_RUNTIME_DIR) && !f.Stored(PROPERTY_VERSION_FLOOR))
+        f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
+    const std::string *floor = f.Stored(PROPERTY_VERSION_FLOOR);
+    const std::string *ceiling = f.Stored(PROPERTY_VERSION_CEILING);
+    if (floor && ceiling && !ceiling->empty() && *ceiling < *floor)
+        f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+                  ": no installed runtime can fall inside the window (versions compare as texts, byte by byte)");
+}
+
+// The table: each rule adds its findings.
+using Rule = void (*)(Findings &);
+const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound};
+
+}  // namespace
+
+std::vector<Finding> CheckLaunchSettings(const LaunchSettings &settings) {
+    Findings f{settings, {}};
+    for (Rule rule : RULES) rule(f);
+    return f.list;
+}
+
+}  // namespace tovemira
