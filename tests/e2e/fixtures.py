@@ -127,6 +127,30 @@ def _dir_entry(data, base, offset, ident):
     raise KeyError(ident)
 
 
+def drop_resource(path, type_id, res_id):
+    """Takes resource `res_id` of type `type_id` out of the resource tree of
+    the finished launcher at `path` (its data stays, unreferenced): a
+    launcher the packager would refuse to write, such as one without a
+    splash time-out while the splash is on."""
+    data = bytearray(open(path, "rb").read())
+    pe = _Pe(data)
+    off, vsize, va, rawsize, rawptr = pe.section(pe.nsections - 1)
+    is_dir, t = _dir_entry(data, rawptr, 0, type_id)
+    named, ids = struct.unpack_from("<HH", data, rawptr + t + 12)
+    first = rawptr + t + 16
+    for k in range(named, named + ids):
+        if struct.unpack_from("<I", data, first + 8 * k)[0] == res_id:
+            end = first + 8 * (named + ids)
+            data[first + 8 * k:end] = data[first + 8 * (k + 1):end] + bytes(8)
+            struct.pack_into("<H", data, rawptr + t + 14, ids - 1)
+            struct.pack_into("<I", data, pe.opt + 64, 0)                     # CheckSum: not kept
+            with open(path + ".tmp", "wb") as f:
+                f.write(data)
+            os.replace(path + ".tmp", path)
+            return
+    raise KeyError(res_id)
+
+
 def store_property(path, prop_id, text, language=1024):
     """Replaces the stored text of RCDATA resource `prop_id` in the finished
     launcher at `path` with `text` (bytes) and its NUL, whatever its length.

@@ -103,6 +103,10 @@ class Run:
         fixtures.wrap(self.tovemira, config, self.stub, target)
         if row.overlong:
             fixtures.store_property(target, *row.overlong)
+        for prop_id, text in row.stored:
+            fixtures.store_property(target, prop_id, text)
+        for type_id, res_id in row.dropped:
+            fixtures.drop_resource(target, type_id, res_id)
 
     def lay_out(self, s, row):
         for d in ROW_DIRS:

@@ -51,7 +51,7 @@ INSTALLED_HOMES = {
 
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
-                 tail="", java=(), overlong=None, exit, dialogs=(), pages=0, runtime=None,
+                 tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
                  check=None, cwd=r"C:\Start"):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
@@ -62,6 +62,11 @@ class Row:
         self.tail = tail                    # command line after the quoted launcher path
         self.java = list(java)              # the stand-in's actions (fake_javaw.c)
         self.overlong = overlong            # (property id, value) stored past the packager's limits
+        # Launchers the packager refuses to write (their settings cannot
+        # work) are made from a sound one: values stored after the wrap,
+        # resources (type id, id) taken out of the tree.
+        self.stored = list(stored)          # (property id, value bytes)
+        self.dropped = list(dropped)        # (resource type id, resource id)
         self.exit = exit                    # expected exit code
         self.dialogs = list(dialogs)        # expected message boxes: (caption, text)
         self.pages = pages                  # times the download page must open
@@ -113,7 +118,8 @@ ROWS = [
     # ---- no runtime, and the caption
     Row("no-runtime-no-floor", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NO_BIN},
         exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
-    Row("no-runtime-default-caption", exit=1, dialogs=[(ERRO, NO_RUNTIME)]),
+    Row("no-runtime-default-caption", props={"runtime_dir": "jre"}, dropped=[(10, 1)], exit=1,
+        dialogs=[(ERRO, NO_RUNTIME)]),
 
     # ---- installed runtimes
     Row("installed-greatest-is-jdk", props={"min_version": "1.5", "max_version": "1.6.9"}, exit=0,
@@ -144,7 +150,8 @@ ROWS = [
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
     Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
         files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0, runtime=PLAIN_START),
-    Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": "true "}, homes=BESIDE,
+    Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": True}, stored=[(9, b"true ")],
+        homes=BESIDE,
         exit=0, check="no_alias_dir", runtime=PLAIN_START),
 
     # ---- start failure. Wine's runtime library reports a javaw.exe that is
@@ -180,19 +187,21 @@ ROWS = [
         runtime=PLAIN_START),
 
     # ---- bad splash properties: reported, exit 1, runtime never started
-    Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True},
-        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_MISSING)]),
+    Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True,
+        "splash.timeout": 5}, dropped=[(10, 6)], homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_MISSING)]),
 ] + [
     Row("splash-timeout-%s" % t, splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": t},
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5}, stored=[(6, t.encode())],
         homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)])
     for t in ("0", "901")
 ] + [
     Row("splash-bitmap-missing", props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5},
+        splash_image=True, dropped=[(2, 1)],
         homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_IMAGE)]),
 
     # ---- values one character past what the launcher holds
-    Row("long-error-title-is-cut", props={"error_title": "t"}, overlong=(10, b"T" * 128),
+    Row("long-error-title-is-cut", props={"error_title": "t", "runtime_dir": "jre"}, overlong=(10, b"T" * 128),
+        dropped=[(10, 1)],
         exit=1, dialogs=[(b"T" * 127, NO_RUNTIME)]),
 ] + [
     Row("long-" + key.replace("_", "-").replace(".", "-"), props=dict({"runtime_dir": "jre", key: "x"}, **extra),
