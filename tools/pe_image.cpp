@@ -135,6 +135,7 @@ int ResourceDirectorySection(const PeImage &pe) {
 }
 
 bool IsLastSection(const PeImage &pe, size_t index) {
+    if (index + 1 != pe.sections.size()) return false;
     const PeSection &r = pe.sections[index];
     for (size_t i = 0; i < pe.sections.size(); ++i) {
         if (i == index) continue;

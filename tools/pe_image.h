@@ -69,9 +69,9 @@ uint32_t PeChecksum(ByteView image, size_t checksumOffset);
 // Index of the section the resource directory entry points into, or -1.
 int ResourceDirectorySection(const PeImage &pe);
 
-// True when section `index` comes last both in memory and in the file: no
-// other section starts at a higher address or has raw data ending further
-// on (a section without raw data has none). `wrap` and `check` both ask
+// True when section `index` comes last in the section table, in memory and
+// in the file: no other section starts at a higher address or has raw data
+// ending further on (a section without raw data has none). `wrap` and `check` both ask
 // this of the resource section.
 bool IsLastSection(const PeImage &pe, size_t index);
 
