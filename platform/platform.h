@@ -126,6 +126,28 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
 
 void PlatformRegCloseKey(PlatformKey key);
 
+// The roots the wider runtime search reads, and the registry views a key is
+// opened in (the access bits KEY_WOW64_64KEY and KEY_WOW64_32KEY).
+const int PLATFORM_MACHINE_ROOT = 0;   // HKEY_LOCAL_MACHINE
+const int PLATFORM_USER_ROOT = 1;      // HKEY_CURRENT_USER
+const uint32_t PLATFORM_VIEW_64 = 0x100;
+const uint32_t PLATFORM_VIEW_32 = 0x200;
+
+// Opens `path` under `root` with the access mask given, view bits included.
+// Returns the registry's status, 0 on success.
+long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey *key);
+
+// ---------------------------------------------------------------- environment and file contents
+
+// Value of environment variable `name` into buf (GetEnvironmentVariableA):
+// the number of characters copied, 0 when the variable is not set, or a
+// number of at least `size` when it does not fit (buf then holds nothing of use).
+uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size);
+
+// Reads the first bytes of a file, at most `size`, into buf. Returns how
+// many were read, -1 when the file cannot be opened or read.
+int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size);
+
 // ---------------------------------------------------------------- user interface
 
 // A modal message box with no owner, one OK button and no icon (MB_OK);

@@ -11,6 +11,7 @@
 
 #include <direct.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <stdlib.h>
@@ -176,11 +177,7 @@ int PlatformProcessEnded(PlatformProcess process)
 
 long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key)
 {
-    HKEY opened = NULL;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &opened);
-    if (status == ERROR_SUCCESS)
-        *key = opened;
-    return status;
+    return PlatformRegOpenKey(PLATFORM_MACHINE_ROOT, path, access, key);
 }
 
 long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength)
@@ -205,6 +202,33 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
 void PlatformRegCloseKey(PlatformKey key)
 {
     RegCloseKey((HKEY)key);
+}
+
+long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey *key)
+{
+    HKEY opened = NULL;
+    HKEY base = root == PLATFORM_USER_ROOT ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    LONG status = RegOpenKeyExA(base, path, 0, access, &opened);
+    if (status == ERROR_SUCCESS)
+        *key = opened;
+    return status;
+}
+
+// ---------------------------------------------------------------- environment and file contents
+
+uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size)
+{
+    return GetEnvironmentVariableA(name, buf, size);
+}
+
+int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
+{
+    int file = _open(path, _O_RDONLY | _O_BINARY);
+    if (file == -1)
+        return -1;
+    int got = _read(file, buf, size);
+    _close(file);
+    return got;
 }
 
 // ---------------------------------------------------------------- user interface

@@ -1,5 +1,5 @@
-// The launch properties: thirteen RCDATA resources (ids 1 to 13, language
-// 1024) of the launcher's own image, each a text followed by a NUL byte.
+// The launch properties: RCDATA resources (ids 1 to 14, language 1024) of
+// the launcher's own image, each a text followed by a NUL byte.
 #ifndef TOVEMIRA_PROPERTIES_H
 #define TOVEMIRA_PROPERTIES_H
 
@@ -21,6 +21,7 @@ const uint16_t PROP_ERROR_TITLE = 10;          // caption of every error message
 const uint16_t PROP_WAIT_FOR_APP = 11;         // flag: stay until the application ends
 const uint16_t PROP_RUNTIME_OPTIONS = 12;      // options placed before -jar
 const uint16_t PROP_APP_ARGS = 13;             // arguments placed after the archive path
+const uint16_t PROP_RUNTIME_SEARCH = 14;       // flag: search every known runtime source, versions as numbers
 
 // ReadProperty's result when the value does not fit the destination.
 const int PROPERTY_TOO_LONG = -1;

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "properties/properties.h"
+#include "runtime/runtime_discovery.h"
 
 #include <string.h>
 
@@ -31,11 +32,13 @@ int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size
         ReportTooLong(MSG_ITEM_VERSION_CEILING);
         return 0;
     }
-    if (!FindInstalledRuntime(runtimePath, size)) {
+    int found = ReadFlagProperty(module, PROP_RUNTIME_SEARCH) ? DiscoverRuntime(runtimePath, size)
+                                                               : FindInstalledRuntime(runtimePath, size);
+    if (found == 0) {
         ReportVersionNotFound();
         return 0;
     }
-    if (!RuntimePresent(runtimePath)) {
+    if (found == DISCOVERY_JAVAW_MISSING || !RuntimePresent(runtimePath)) {
         ReportError(MSG_JAVAW_MISSING);
         return 0;
     }
@@ -84,26 +87,34 @@ void ScanVersionKeys(PlatformKey key, int32_t source)
     }
 }
 
+int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t size)
+{
+    unsigned char data[1024];
+    uint32_t dataSize = sizeof data;
+    if (PlatformRegQueryValue(key, valueName, data, &dataSize) != 0)
+        return 0;
+    if (dataSize > sizeof data)
+        return 0;
+    const unsigned char *nul = (const unsigned char *)memchr(data, 0, dataSize);
+    if (nul == nullptr || (size_t)(nul - data) >= size)
+        return 0;
+    memcpy(dst, data, (size_t)(nul - data) + 1);
+    return 1;
+}
+
 // Reads "JavaHome" of the open version key into runtimePath, with "\jre"
 // appended for the development-kit key. Returns 1, or 0 (runtimePath
 // untouched) when the value cannot be read, holds no zero byte, or leaves
 // no room for bin\javaw.exe.
 static int ReadJavaHome(PlatformKey key, char *runtimePath, size_t size)
 {
-    unsigned char data[1024];
-    uint32_t dataSize = sizeof data;
-    if (PlatformRegQueryValue(key, "JavaHome", data, &dataSize) != 0)
-        return 0;
-    if (dataSize > sizeof data)
-        return 0;
-    const unsigned char *nul = (const unsigned char *)memchr(data, 0, dataSize);
-    if (nul == nullptr)
-        return 0;
-    size_t length = (size_t)(nul - data);
     size_t suffix = launchState.runtimeSource == 2 ? strlen(JRE_SUFFIX) : 0;
-    if (length + suffix > RUNTIME_HOME_MAX || length + suffix >= size)
+    size_t room = size < RUNTIME_HOME_MAX + 1 ? size : RUNTIME_HOME_MAX + 1;
+    if (room <= suffix)
         return 0;
-    TextCopy(runtimePath, size, (const char *)data);
+    room -= suffix;
+    if (!ReadRegistryText(key, "JavaHome", runtimePath, room))
+        return 0;
     if (suffix != 0)
         TextAppend(runtimePath, size, JRE_SUFFIX);
     return 1;

@@ -15,8 +15,9 @@ extern const char DEVELOPMENT_KIT_KEY[];       // runtimeSource 2; the runtime l
 
 // The installed-runtime branch of PrepareLaunch: reads the version window
 // (PROP_VERSION_FLOOR, PROP_VERSION_CEILING) through `module` into
-// launchState, searches the registry and checks that the home found holds
-// bin\javaw.exe. Returns 1 with the home in runtimePath (a buffer of `size`
+// launchState, searches the registry (the two version keys below, or every
+// known source when PROP_RUNTIME_SEARCH is set: runtime/runtime_discovery.h)
+// and checks that the home found holds bin\javaw.exe. Returns 1 with the home in runtimePath (a buffer of `size`
 // bytes); 0 after reporting MSG_NO_RUNTIME, a version-window value too long,
 // MSG_VERSION_NOT_FOUND (then the download page is opened) or
 // MSG_JAVAW_MISSING.
@@ -37,6 +38,12 @@ int FindInstalledRuntime(char *runtimePath, size_t size);
 // setting runtimeSource to `source`. Names longer than bestVersion can hold
 // are passed over. Neither opens nor closes the key.
 void ScanVersionKeys(PlatformKey key, int32_t source);
+
+// Reads text value `valueName` of the open `key` into dst, a buffer of
+// `size` bytes: the value's data up to its first zero byte. Returns 1; 0
+// (dst untouched) when the value cannot be read, is longer than 1024 bytes,
+// holds no zero byte, or its text does not fit `size`.
+int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t size);
 
 // Reports MSG_VERSION_NOT_FOUND with the version window, then opens the
 // Java download page.

@@ -188,6 +188,27 @@ void FakeAddVersion(const std::string &root, const std::string &version, const s
     FakeRegKey(root + "\\" + version).values["JavaHome"] = home + std::string(1, '\0');
 }
 
+std::map<std::string, FakeKey> &FakeHive(int root, uint32_t view)
+{
+    if (root == PLATFORM_USER_ROOT)
+        return fake.userRegistry;
+    return view == PLATFORM_VIEW_32 ? fake.registry32 : fake.registry;
+}
+
+void FakeAddHomeValue(std::map<std::string, FakeKey> &hive, const std::string &path, const std::string &subkey,
+                      const std::string &below, const std::string &value, const std::string &home)
+{
+    hive[Lower(path)].subkeys.push_back(subkey);
+    hive[Lower(path + "\\" + subkey + below)].values[value] = home + std::string(1, '\0');
+}
+
+FakeFile &FakeAddTextFile(const std::string &path, const std::string &content)
+{
+    FakeFile &file = FakeAddFile(path, (int32_t)content.size());
+    file.content = content;
+    return file;
+}
+
 // ---------------------------------------------------------------- process start-up
 
 const char *PlatformCommandLine(void)
@@ -358,15 +379,30 @@ const char *PlatformErrorText(void)
 
 // ---------------------------------------------------------------- registry
 
-long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key)
+// Opens `path` in `hive` for PlatformRegOpenMachineKey and PlatformRegOpenKey.
+static long OpenFakeKey(std::map<std::string, FakeKey> &hive, const char *path, PlatformKey *key)
 {
-    fake.registryOpens.push_back({path, access});
-    auto it = fake.registry.find(Lower(path));
-    if (it == fake.registry.end() || it->second.openFails)
+    auto it = hive.find(Lower(path));
+    if (it == hive.end() || it->second.openFails)
         return 2;   // ERROR_FILE_NOT_FOUND
     *key = &it->second;
     fake.openKeys++;
     return 0;
+}
+
+long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key)
+{
+    fake.registryOpens.push_back({path, access});
+    return OpenFakeKey(fake.registry, path, key);
+}
+
+long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey *key)
+{
+    fake.registryOpens.push_back({path, access, root});
+    uint32_t view = access & (PLATFORM_VIEW_64 | PLATFORM_VIEW_32);
+    if (view != PLATFORM_VIEW_64 && view != PLATFORM_VIEW_32)
+        return 87;   // ERROR_INVALID_PARAMETER: the search always names one view
+    return OpenFakeKey(FakeHive(root, view), path, key);
 }
 
 long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength)
@@ -401,6 +437,31 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
 void PlatformRegCloseKey(PlatformKey)
 {
     fake.openKeys--;
+}
+
+// ---------------------------------------------------------------- environment and file contents
+
+uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size)
+{
+    auto it = fake.environment.find(name);
+    if (it == fake.environment.end() || it->second.empty())
+        return 0;
+    const std::string &value = it->second;
+    if (value.size() >= size)
+        return (uint32_t)value.size() + 1;   // the size the value needs
+    std::memcpy(buf, value.c_str(), value.size() + 1);
+    return (uint32_t)value.size();
+}
+
+int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
+{
+    fake.fileReads.push_back(path);
+    FakeFile *file = FakeFind(path);
+    if (file == nullptr || file->isDirectory)
+        return -1;
+    size_t count = std::min<size_t>(file->content.size(), size);
+    std::memcpy(buf, file->content.data(), count);
+    return (int32_t)count;
 }
 
 // ---------------------------------------------------------------- user interface

@@ -31,6 +31,7 @@ struct FakeFile {
     bool isDirectory = false;
     int32_t size = 0;
     bool inUse = false;      // a running program: cannot be deleted or replaced
+    std::string content;     // what a read of the file gives (FakeAddTextFile)
 };
 
 struct FakeKey {
@@ -54,6 +55,7 @@ struct FakeSpawn {
 struct FakeRegOpen {
     std::string path;
     uint32_t access;
+    int root = PLATFORM_MACHINE_ROOT;
 };
 
 struct FakePlatform {
@@ -80,13 +82,22 @@ struct FakePlatform {
     std::vector<std::pair<std::string, std::string>> copies;   // the copies made
     int copyAttempts = 0;
 
+    // environment variables by name; file reads made (their paths)
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> fileReads;
+
     // processes
     bool spawnFails = false;
     std::string spawnErrorText = "No such file or directory";
     std::vector<FakeSpawn> spawns;
 
-    // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path
+    // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path: the view
+    // a key opened without view bits sees, and the 64-bit view
     std::map<std::string, FakeKey> registry;
+    // HKEY_LOCAL_MACHINE's 32-bit view, and HKEY_CURRENT_USER (whose
+    // software keys both views share), keyed the same way
+    std::map<std::string, FakeKey> registry32;
+    std::map<std::string, FakeKey> userRegistry;
     std::vector<FakeRegOpen> registryOpens;
     int openKeys = 0;                    // opened and not yet closed
 
@@ -126,5 +137,16 @@ void FakeAddVersion(const std::string &root, const std::string &version, const s
 // Adds a subkey listed under `root` without a key of its own.
 void FakeAddSubkeyName(const std::string &root, const std::string &version);
 FakeKey &FakeRegKey(const std::string &path);
+
+// The registry a key under `root` opened in `view` (PLATFORM_VIEW_64 or
+// PLATFORM_VIEW_32) sees.
+std::map<std::string, FakeKey> &FakeHive(int root, uint32_t view);
+// Registers a home value: `value` = home and its zero byte in the key
+// path\subkey, with subkey listed under path, in the given hive.
+void FakeAddHomeValue(std::map<std::string, FakeKey> &hive, const std::string &path, const std::string &subkey,
+                      const std::string &below, const std::string &value, const std::string &home);
+
+// Creates a file holding `content` (its size is the content's).
+FakeFile &FakeAddTextFile(const std::string &path, const std::string &content);
 
 #endif
