@@ -202,7 +202,9 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     if (!archive.sound)
         throw FormatError(WithFix(PathText(config.jar) + ": not a sound ZIP archive: " + archive.problems.front(), JAR));
     if (!archive.mainClass)
-        result.warnings.push_back(PathText(config.jar) + ": " + archive.problems.front() + "; java -jar will not start it");
+        throw FormatError(WithFix(PathText(config.jar) + ": " + archive.problems.front() +
+                                      ": java -jar, and so the launcher, cannot start it",
+                                  JAR));
 
     Bytes image = BuildImageBlamed(stub, content, config, stubPath, &result.warnings);
     result.imageSize = image.size();

@@ -124,6 +124,7 @@ class Refusals(unittest.TestCase):
         write_bitmap(w / "past-end.bmp", offset=10_000)
         write_bitmap(w / "into-header.bmp", offset=20)
         write_bitmap(w / "rle.bmp", compression=1)
+        write_jar(w / "no-main.jar", [], manifest=b"Manifest-Version: 1.0\r\n\r\n")
         ok = 'min_version = "1.8"\n'
         splash = '[splash]\non = true\nimage = "splash.bmp"\ntimeout = '
         cases = [
@@ -155,6 +156,8 @@ class Refusals(unittest.TestCase):
             ("unknown command", ["frob", "x"], 2, ["unknown command \"frob\""]),
             ("no command", [], 2, ["Run tovemira --help"]),
             ("unknown option", ["check", w / "app.jar", "--frob"], 2, ["--frob", "Run tovemira --help"]),
+            ("a JAR without Main-Class", ["wrap", self.config(ok), "--jar", w / "no-main.jar"], 1,
+             ["no-main.jar: the manifest has no Main-Class", "--jar"]),
             ("inspect of a missing file", ["inspect", w / "gone.exe"], 3, ["gone.exe: no such file"]),
             ("inspect of a JAR", ["inspect", w / "app.jar"], 1, ["app.jar: not a Windows executable"]),
         ]
