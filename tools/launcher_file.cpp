@@ -87,6 +87,8 @@ LauncherFile ReadLauncherFile(ByteView file) {
     l.checksumSet = l.pe.checksum != 0;
     l.checksumValid = l.checksumSet &&
                       PeChecksum(ByteView(file.data, size_t(l.pe.imageEnd)), PeChecksumOffset(l.pe)) == l.pe.checksum;
+    l.checksumWholeFile = l.checksumSet && WholeFileChecksum(file, l.pe) == l.pe.checksum;
+    l.signature = SummariseSignature(file, l.pe);
     l.resourceSection = ResourceDirectorySection(l.pe);
     if (l.resourceSection >= 0) {
         l.resourceSectionLast = IsLastSection(l.pe, size_t(l.resourceSection));
@@ -117,7 +119,10 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
     if (l.pe.imageEnd % l.pe.fileAlignment != 0)
         f.Problem("the image ends at " + std::to_string(l.pe.imageEnd) + ", not a multiple of the file alignment " +
                   std::to_string(l.pe.fileAlignment));
-    if (l.checksumSet && !l.checksumValid) f.Warning("the header checksum does not match the image");
+    if (l.checksumSet && !l.checksumValid && !l.checksumWholeFile)
+        f.Warning("the header checksum does not match: neither the image (as tovemira wrap writes it) nor the whole "
+                  "file (as signing tools write it)");
+    for (const std::string &p : l.signature.problems) f.Problem(p);
     if (l.pe.subsystem != 2) f.Warning("the image is not of the Windows GUI subsystem: " + SubsystemName(l.pe.subsystem));
 
     std::set<uint32_t> iconIds;

@@ -9,6 +9,7 @@
 #include "icon_file.h"
 #include "launch_rules.h"
 #include "pe_image.h"
+#include "signature_layout.h"
 #include "zip_archive.h"
 
 #include <map>
@@ -41,7 +42,9 @@ struct LauncherFile {
     int resourceSection = -1;          // index into pe.sections, -1 when none
     bool resourceSectionLast = false;
     bool checksumSet = false;
-    bool checksumValid = false;
+    bool checksumValid = false;                      // over the image, as wrap writes it
+    bool checksumWholeFile = false;                  // over the whole file, as signing tools write it
+    SignatureSummary signature;
     std::vector<ResourceSummary> resources;
     std::map<uint16_t, StoredProperty> properties;   // RCDATA 1..13 under language 1024
     bool hasIconGroup = false;

@@ -108,8 +108,13 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
     o << "resources:    ";
     if (l.resourceSection < 0) o << "no resource section\n";
     else o << "section " << SectionName(l) << ", " << (l.resourceSectionLast ? "the last" : "NOT the last") << " section\n";
-    o << "checksum:     " << (!l.checksumSet ? "not set" : l.checksumValid ? "set, matches the image" : "set, does NOT match")
+    o << "checksum:     "
+      << (!l.checksumSet         ? "not set"
+          : l.checksumValid      ? "set, matches the image"
+          : l.checksumWholeFile  ? "set, matches the whole file (as signing tools write it)"
+                                 : "set, does NOT match the image or the whole file")
       << "\n";
+    o << "signature:    " << SignatureText(l.signature) << "\n";
     o << "properties:";
     if (l.properties.empty()) o << "   none";
     o << "\n";
@@ -157,7 +162,18 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "  \"file_alignment\": " << l.pe.fileAlignment << ",\n";
     o << "  \"resource_section\": " << (l.resourceSection < 0 ? "null" : Quoted(SectionName(l))) << ",\n";
     o << "  \"resource_section_last\": " << JsonBool(l.resourceSectionLast) << ",\n";
-    o << "  \"checksum\": " << (!l.checksumSet ? "null" : l.checksumValid ? "\"valid\"" : "\"invalid\"") << ",\n";
+    o << "  \"checksum\": " << (!l.checksumSet ? "null" : l.checksumValid || l.checksumWholeFile ? "\"valid\"" : "\"invalid\"")
+      << ",\n";
+    o << "  \"checksum_covers\": "
+      << (l.checksumValid ? "\"image\"" : l.checksumWholeFile ? "\"whole file\"" : "null") << ",\n";
+    const SignatureSummary &sig = l.signature;
+    o << "  \"signature\": ";
+    if (sig.table.present)
+        o << "{\"offset\": " << sig.table.offset << ", \"size\": " << sig.table.size
+          << ", \"last\": " << JsonBool(sig.table.last) << ", \"certificate_type\": " << sig.table.firstType << "}";
+    else
+        o << "null";
+    o << ",\n  \"archive_reaches_end\": " << JsonBool(sig.archiveReachesEnd) << ",\n";
     o << "  \"properties\": {";
     bool first = true;
     for (const auto &[id, p] : l.properties) {

@@ -4,12 +4,15 @@
 //   tovemira wrap CONFIG [-o OUT] [--stub STUB] [--jar JAR]
 //   tovemira inspect FILE [--json] [--check]
 //   tovemira check FILE [--json]
+//   tovemira sign LAUNCHER [-o OUT] (--pkcs12 P12 | --cert C --key K | --command "...")
 //
 // Exit codes: exit_codes.h.
 #include "exit_codes.h"
 #include "file_io.h"
 #include "launcher_file.h"
 #include "launcher_report.h"
+#include "sign_command.h"
+#include "sign_options.h"
 #include "wrap.h"
 #include "wrap_config.h"
 
@@ -23,7 +26,7 @@ using namespace tovemira;
 
 namespace {
 
-const char *const COMMANDS[] = {"wrap", "inspect", "check"};
+const char *const COMMANDS[] = {"wrap", "inspect", "check", "sign"};
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -41,6 +44,30 @@ int Fail(int code, std::string message) {
 int FailWith(const std::exception &e, const std::string &prefix = "") {
     bool format = dynamic_cast<const FormatError *>(&e) != nullptr;
     return Fail(format ? EXIT_PROBLEMS : EXIT_FILE, prefix + e.what());
+}
+
+// Fail() for a failed signing: a signer chosen wrongly is a usage error, a
+// signer that failed or a result that does not hold means no sound output.
+int FailSigning(const std::exception &e, const fs::path &file) {
+    if (dynamic_cast<const SignerChoiceError *>(&e)) return Fail(EXIT_USAGE, e.what());
+    if (dynamic_cast<const SignError *>(&e)) return Fail(EXIT_PROBLEMS, PathText(file) + ": " + e.what());
+    return FailWith(e);
+}
+
+struct SignArgs {
+    std::string launcher, output;
+    SignerChoice signer;
+};
+
+int RunSign(const SignArgs &args) {
+    fs::path input = fs::u8path(args.launcher);
+    fs::path output = args.output.empty() ? input : fs::u8path(args.output);
+    try {
+        SignAndReport(input, output, args.signer, std::cout);
+    } catch (const std::runtime_error &e) {
+        return FailSigning(e, input);
+    }
+    return EXIT_DONE;
 }
 
 struct WrapArgs {
@@ -63,12 +90,16 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
     fs::path stub = ResolveStub(config, Given(args.stub), ToolDirectory(argv0));
     fs::path output = ResolveOutput(config, Given(args.output));
     try {
+        if (config.sign) {
+            WrapAndSign(config, stub, output, std::cout, std::cerr);
+            return EXIT_DONE;
+        }
         WrapResult result = WrapLauncher(config, stub, output);
         for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << w << "\n";
         std::cout << "tovemira: wrote " << PathText(result.output) << " (image " << result.imageSize
                   << " bytes, archive " << result.archiveSize << " bytes)\n";
     } catch (const std::runtime_error &e) {
-        return FailWith(e);
+        return FailSigning(e, output);
     }
     return EXIT_DONE;
 }
@@ -157,8 +188,15 @@ int main(int argc, char **argv) {
     checkCommand->add_option("FILE", check.file, "the launcher file")->required();
     checkCommand->add_flag("--json", check.json, "print the whole inspection as JSON, with the findings");
 
+    SignArgs sign;
+    CLI::App *signCommand = app.add_subcommand(
+        "sign", "Sign a launcher so that the signature verifies and its archive still opens");
+    signCommand->add_option("LAUNCHER", sign.launcher, "the launcher file")->required();
+    signCommand->add_option("-o,--output", sign.output, "the signed launcher (default: sign LAUNCHER in place)");
+    AddSignerOptions(signCommand, sign.signer);
+
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
-        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, inspect and check");
+        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, inspect, check and sign");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -167,10 +205,11 @@ int main(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         std::string what = e.what();
-        if (argc < 2) what = "no command given; the commands are wrap, inspect and check";
+        if (argc < 2) what = "no command given; the commands are wrap, inspect, check and sign";
         return UsageError(what);
     }
     if (*wrapCommand) return RunWrap(wrap, argv[0]);
     if (*inspectCommand) return RunInspect(inspect, true);
+    if (*signCommand) return RunSign(sign);
     return RunInspect(check, false);
 }

@@ -173,11 +173,7 @@ void ApplyLaunchRules(const WrapConfig &config, std::vector<std::string> *warnin
 
 }  // namespace
 
-WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, const fs::path &output) {
-    WrapResult result;
-    result.output = output;
-    result.warnings = config.warnings;
-
+void RefuseOverwritingInputs(const WrapConfig &config, const fs::path &stubPath, const fs::path &output) {
     std::vector<std::pair<const char *, fs::path>> inputs = {{"stub", stubPath}, {"jar", config.jar}};
     if (config.icon) inputs.push_back({"icon", *config.icon});
     if (config.bitmap) inputs.push_back({"splash image", *config.bitmap});
@@ -186,6 +182,14 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
         if (SameFile(path, output))
             throw FileError(PathText(output) + ": the output would overwrite the " + what +
                             ". Choose another output with -o");
+}
+
+WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, const fs::path &output) {
+    WrapResult result;
+    result.output = output;
+    result.warnings = config.warnings;
+
+    RefuseOverwritingInputs(config, stubPath, output);
     CheckOutputTarget(output);
     ApplyLaunchRules(config, &result.warnings);
 

@@ -41,6 +41,11 @@ struct WrapResult {
 WrapResult WrapLauncher(const WrapConfig &config, const std::filesystem::path &stub,
                         const std::filesystem::path &output);
 
+// Throws FileError when `output` names one of the inputs: the stub, the
+// jar, the icon, the splash image or the config.
+void RefuseOverwritingInputs(const WrapConfig &config, const std::filesystem::path &stub,
+                             const std::filesystem::path &output);
+
 // Where the stub is: `flag` when given, else the config's `stub` (relative
 // to the config's directory; a bare name not found there is taken from
 // `toolDirectory`), else tovemira-launcher.exe in `toolDirectory`.

@@ -78,6 +78,30 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
     }
 }
 
+// The [sign] section: the same choices as `tovemira sign`; file names are
+// relative to the config, and the password is never part of it.
+SignerChoice ReadSignSection(const toml::table &table, const std::filesystem::path &dir) {
+    SignerChoice s;
+    const std::pair<const char *, std::string *> files[] = {
+        {"pkcs12", &s.pkcs12}, {"cert", &s.cert}, {"key", &s.key}, {"password_file", &s.passwordFile}};
+    const std::pair<const char *, std::string *> texts[] = {{"password_env", &s.passwordEnv}, {"timestamp", &s.timestamp},
+                                                            {"name", &s.name}, {"url", &s.url}, {"command", &s.command}};
+    for (auto &&[k, node] : table) {
+        std::string_view given = k.str();
+        std::string key = "sign." + std::string(given);
+        auto named = [given](const auto &list) -> std::string * {
+            for (const auto &[name, field] : list)
+                if (given == name) return field;
+            return nullptr;
+        };
+        if (std::string *file = named(files)) *file = PathValue(node, key, dir).u8string();
+        else if (std::string *text = named(texts)) *text = TextValue(node, key);
+        else if (given == "password") Fail(node, key, "a password does not belong in the config; use password_env or password_file");
+        else Fail(node, key, "unknown key");
+    }
+    return s;
+}
+
 }  // namespace
 
 WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath) {
@@ -97,6 +121,12 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
             const toml::table *splash = node.as_table();
             if (!splash) Fail(node, key, "must be a table");
             for (auto &&[sk, sub] : *splash) ReadEntry(config, "splash." + std::string(sk.str()), sub);
+            continue;
+        }
+        if (key == "sign") {
+            const toml::table *sign = node.as_table();
+            if (!sign) Fail(node, key, "must be a table");
+            config.sign = ReadSignSection(*sign, config.directory);
             continue;
         }
         if (key == "jar") haveJar = true;

@@ -12,6 +12,11 @@
 //   [splash]
 //   on, timeout_fails                # flags
 //   image = "splash.bmp", close_title = "...", timeout = 30
+//   [sign]                           # optional: sign the launcher in the same run
+//   pkcs12 = "cert.p12", password_env = "SIGN_PASSWORD"   # or password_file
+//   cert = "cert.pem", key = "key.pem"                     # instead of pkcs12
+//   timestamp = "http://...", name = "...", url = "..."
+//   command = "signer {in} {out}"    # any other signer instead
 //
 // Paths are relative to the config file's directory. Texts are stored exactly
 // as given (converted to Windows-1252), so an empty string is stored as a
@@ -21,6 +26,8 @@
 // The time-out may be an integer or a string.
 #ifndef TOVEMIRA_TOOLS_WRAP_CONFIG_H
 #define TOVEMIRA_TOOLS_WRAP_CONFIG_H
+
+#include "signer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +48,7 @@ struct WrapConfig {
     std::optional<std::filesystem::path> bitmap;
     std::optional<std::filesystem::path> output;
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
+    std::optional<SignerChoice> sign;             // the [sign] section, paths resolved
     std::vector<std::string> warnings;
 };
 

@@ -77,6 +77,22 @@ def wrap(tovemira, config, stub, output):
         raise RuntimeError("tovemira wrap %s failed:\n%s" % (config, r.stdout.decode(errors="replace")))
 
 
+def make_signing_key(directory):
+    """A self-signed code-signing certificate and its key, made for this run."""
+    cert, key = os.path.join(directory, "signer.pem"), os.path.join(directory, "signer.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3",
+                    "-subj", "/CN=Tovemira e2e", "-addext", "extendedKeyUsage=codeSigning",
+                    "-keyout", key, "-out", cert], check=True, capture_output=True)
+    return cert, key
+
+
+def sign(tovemira, path, cert, key):
+    r = subprocess.run([tovemira, "sign", path, "--cert", cert, "--key", key],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        raise RuntimeError("tovemira sign %s failed:\n%s" % (path, r.stdout.decode(errors="replace")))
+
+
 # ------------------------------------------------------------------ PE patch
 
 RT_RCDATA = 10

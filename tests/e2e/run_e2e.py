@@ -27,6 +27,11 @@ from wine_session import WineSession, CODEPAGE  # noqa: E402
 SPLASH_SIZE = (200, 120)
 SPLASH_RGB = (255, 0, 255)
 LAUNCH_TIMEOUT = 60
+# WinVerifyTrust results: no signature, a file changed after signing, and a
+# sound signature whose self-made root Windows does not trust.
+TRUST_E_NOSIGNATURE = 0x800B0100
+TRUST_E_BAD_DIGEST = 0x80096010
+CERT_E_UNTRUSTEDROOT = 0x800B0109
 # Top directories the rows lay out; each row starts without them.
 ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"]
 
@@ -66,6 +71,12 @@ class Run:
         fixtures.write_jar(self.jar)
         self.bitmap = os.path.join(self.files, "splash.bmp")
         fixtures.write_bitmap(self.bitmap, SPLASH_SIZE[0], SPLASH_SIZE[1], SPLASH_RGB)
+        self.signing = None
+
+    def signing_key(self):
+        if self.signing is None:
+            self.signing = fixtures.make_signing_key(self.files)
+        return self.signing
 
     def install_runtimes(self, s, reg_views):
         for home, kind in scenarios.INSTALLED_HOMES.items():
@@ -107,6 +118,9 @@ class Run:
             fixtures.store_property(target, prop_id, text)
         for type_id, res_id in row.dropped:
             fixtures.drop_resource(target, type_id, res_id)
+        if row.sign:
+            shutil.copy(target, os.path.join(cfg_dir, "unsigned.exe"))
+            fixtures.sign(self.tovemira, target, *self.signing_key())
 
     def lay_out(self, s, row):
         for d in ROW_DIRS:
@@ -219,6 +233,30 @@ class Run:
         copy = os.path.join(alias_dir, "tool.exe")
         if os.path.exists(copy) and open(copy, "rb").read() != open(javaw, "rb").read():
             expect("the alias file is not a copy of javaw.exe")
+
+    def check_signature(self, s, row, job, result, records, seen, expect):
+        """WinVerifyTrust on the launcher unsigned, signed, and signed with
+        one byte of its JAR changed."""
+        signed = s.win_to_unix(row.launcher)
+        data = bytearray(open(signed, "rb").read())
+        archive = data.index(b"PK\x03\x04")
+        data[archive + 40] ^= 0x01
+        files = {"unsigned": open(os.path.join(self.files, row.name, "unsigned.exe"), "rb").read(),
+                 "signed": open(signed, "rb").read(), "changed": bytes(data)}
+        expected = {"unsigned": [TRUST_E_NOSIGNATURE], "signed": [0, CERT_E_UNTRUSTEDROOT],
+                    "changed": [TRUST_E_BAD_DIGEST]}
+        for name, content in files.items():
+            path = os.path.join(job.dir, name + ".exe")
+            with open(path, "wb") as f:
+                f.write(content)
+            out = os.path.join(job.dir, name + ".trust")
+            s._run([s.wine, os.path.join(s.helpers, "verify_trust.exe"), job.dir_win + "\\" + name + ".exe",
+                    job.dir_win + "\\" + name + ".trust"])
+            status = int(open(out).read().strip().split("=", 1)[1], 16)
+            print("e2e: %s: WinVerifyTrust on the %s launcher: 0x%08x" % (row.name, name, status), flush=True)
+            if status not in expected[name]:
+                expect("WinVerifyTrust on the %s launcher gave 0x%08x, expected %s"
+                       % (name, status, " or ".join("0x%08x" % e for e in expected[name])))
 
     def during_alias_second_launch(self, s, row, job):
         """Starts the same launcher again while the first application still

@@ -52,7 +52,7 @@ INSTALLED_HOMES = {
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
-                 check=None, cwd=r"C:\Start"):
+                 check=None, cwd=r"C:\Start", sign=False):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         self.props = props or {}            # packager config keys -> values
@@ -73,6 +73,7 @@ class Row:
         self.runtime = runtime              # expected record: dict(path=, cmdline=, cwd=), None: never started
         self.check = check                  # name of a further check in run_e2e.py
         self.cwd = cwd                      # where the launcher is started
+        self.sign = sign                    # sign the launcher with `tovemira sign`
 
     def command_line(self):
         line = '"%s"' % self.launcher
@@ -97,6 +98,11 @@ WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
 ROWS = [
     # ---- runtime beside the launcher
     Row("worked-example", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
+    # Signed by `tovemira sign`: Windows accepts the signature and the launcher still starts its JAR.
+    Row("signed-launcher", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0, sign=True,
+        check="signature",
         runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
                         r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
     Row("order-and-blanks", launcher=r"C:\Program Files\My Tool\My Tool.exe",
