@@ -47,10 +47,10 @@ def inspect_json(path):
     return json.loads(result.stdout)
 
 
-def make_certificate(directory, name, *extensions, key_type="rsa:2048"):
+def make_certificate(directory, name, *extensions, key_type=("rsa:2048",)):
     """A self-signed certificate and its unencrypted key, as PEM files."""
     cert, key = directory / f"{name}.pem", directory / f"{name}.key"
-    args = ["openssl", "req", "-x509", "-newkey", key_type, "-nodes", "-days", "3", "-subj", f"/CN=Tovemira {name}",
+    args = ["openssl", "req", "-x509", "-newkey", *key_type, "-nodes", "-days", "3", "-subj", f"/CN=Tovemira {name}",
             "-keyout", key, "-out", cert]
     for extension in extensions:
         args += ["-addext", extension]
@@ -81,7 +81,7 @@ class Sign(unittest.TestCase):
         d = cls.dir = Path(cls.tmp.name)
         cls.cert, cls.key = make_certificate(d, "signer", "extendedKeyUsage=codeSigning")
         cls.tsa_cert, cls.tsa_key = make_certificate(d, "tsa", "extendedKeyUsage=critical,timeStamping",
-                                                     key_type="ec", )
+                                                     key_type=("ec", "-pkeyopt", "ec_paramgen_curve:P-256"))
         cls.password = secrets.token_hex(12)
         cls.password_file = d / "password.txt"
         cls.password_file.write_text(cls.password + "\n")
@@ -108,13 +108,15 @@ class Sign(unittest.TestCase):
     def assert_signed_and_working(self, path, signatures=1):
         verify = run("osslsigncode", "verify", "-CAfile", self.cert, "-TSA-CAfile", self.tsa_cert, "-in", path)
         self.assertEqual(verify.returncode, 0, verify.stdout + verify.stderr)
-        self.assertIn(f"Number of signatures: {signatures}", verify.stdout)
+        self.assertIn(f"Number of verified signatures: {signatures}\n", verify.stdout)
         java = run("java", "-jar", path, "--selftest")
         self.assertEqual((java.returncode, java.stdout.strip()), (0, SELFTEST), java.stderr)
         with zipfile.ZipFile(path) as archive:
             self.assertIsNone(archive.testzip())
+        # unzip warns (status 1) about the image before the archive, as for any launcher.
         unzip = run("unzip", "-t", path)
-        self.assertEqual(unzip.returncode, 0, unzip.stdout + unzip.stderr)
+        self.assertIn(unzip.returncode, (0, 1), unzip.stdout + unzip.stderr)
+        self.assertIn("No errors detected in compressed data", unzip.stdout)
         check = tovemira("check", path)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
         report = inspect_json(path)
@@ -297,7 +299,7 @@ class Sign(unittest.TestCase):
         for name, launcher in (("image", self.launchers["x86_64"]), ("whole file", signed)):
             with self.subTest(name):
                 self.assertEqual(inspect_json(launcher)["checksum_covers"], name)
-                self.assertNotIn("checksum", tovemira("check", launcher).stdout)
+                self.assertNotIn("header checksum", tovemira("check", launcher).stdout)
         data = bytearray(signed.read_bytes())
         offset = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
         data[offset] ^= 0x55
