@@ -8,7 +8,11 @@
  * open happens before the press), its caption and the text of its control
  * 0xFFFF are read byte for byte in the ANSI code page and WM_COMMAND IDOK is
  * posted to it. One line a dialog is appended to LOG:
- *     dialog pid=<owner process> seen=<unix time> pressed=<unix time> caption=<hex> text=<hex>
+ *     dialog pid=<owner process> seen=<unix time> pressed=<unix time> caption=<hex> text=<hex> icon=<0 or 1>
+ * (icon=1: an icon control of the box holds an icon). Every top-level window
+ * of the class "Static" (the launcher's splash) gets a line when it is first
+ * seen and whenever its styles change:
+ *     window pid=<owner process> seen=<unix time> style=<hex> exstyle=<hex>
  * Ends when STOPFILE exists.
  */
 #include <windows.h>
@@ -19,6 +23,7 @@
 #include "helper_common.h"
 
 #define MAX_PENDING 64
+#define MAX_STATIC 64
 
 struct Pending {
     HWND window;
@@ -27,6 +32,13 @@ struct Pending {
 };
 
 static struct Pending pending[MAX_PENDING];
+
+/* The last styles recorded for each Static top-level window. */
+struct Watched {
+    HWND window;
+    LONG style, exStyle;
+};
+static struct Watched watched[MAX_STATIC];
 static const char *logPath;
 
 static void Hex(const char *s, char *out, size_t size)
@@ -61,6 +73,60 @@ static HWND MessageTextControl(HWND dialog)
     return NULL;
 }
 
+/* 1 when a static icon control of the dialog holds an icon (STM_GETICON
+ * carries no pointer, so it asks across processes as well). */
+static int HasIcon(HWND dialog)
+{
+    char cls[64];
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!GetClassNameA(c, cls, sizeof cls) || lstrcmpiA(cls, "Static") != 0)
+            continue;
+        if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            continue;
+        DWORD_PTR icon = 0;
+        if (SendMessageTimeoutA(c, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &icon) && icon)
+            return 1;
+    }
+    return 0;
+}
+
+static void AppendLine(const char *line)
+{
+    FILE *f = fopen(logPath, "ab");
+    if (f) {
+        fputs(line, f);
+        fclose(f);
+    }
+}
+
+/* Records a Static top-level window's styles when they are new or changed. */
+static void WatchStatic(HWND w)
+{
+    LONG style = GetWindowLongA(w, GWL_STYLE), exStyle = GetWindowLongA(w, GWL_EXSTYLE);
+    int freeSlot = -1;
+    for (int i = 0; i < MAX_STATIC; i++) {
+        if (watched[i].window == w) {
+            if (watched[i].style == style && watched[i].exStyle == exStyle)
+                return;
+            freeSlot = i;
+            break;
+        }
+        if (!watched[i].window && freeSlot < 0)
+            freeSlot = i;
+    }
+    if (freeSlot < 0)
+        return;
+    watched[freeSlot].window = w;
+    watched[freeSlot].style = style;
+    watched[freeSlot].exStyle = exStyle;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char line[160];
+    snprintf(line, sizeof line, "window pid=%lu seen=%.3f style=%08lx exstyle=%08lx\n", (unsigned long)pid,
+             UnixNow(), (unsigned long)style, (unsigned long)exStyle);
+    AppendLine(line);
+}
+
 static void RecordAndPress(struct Pending *p)
 {
     char caption[2048], text[4096];
@@ -75,12 +141,13 @@ static void RecordAndPress(struct Pending *p)
         strcpy(text, "");
     Hex(caption, hexCaption, sizeof hexCaption);
     Hex(text, hexText, sizeof hexText);
+    int icon = HasIcon(p->window);
     double pressed = UnixNow();
     PostMessageA(p->window, WM_COMMAND, IDOK, 0);
     FILE *f = fopen(logPath, "ab");
     if (f) {
-        fprintf(f, "dialog pid=%lu seen=%.3f pressed=%.3f caption=%s text=%s%s\n", (unsigned long)pid,
-                p->seen, pressed, hexCaption, hexText, t ? "" : " notext=1");
+        fprintf(f, "dialog pid=%lu seen=%.3f pressed=%.3f caption=%s text=%s icon=%d%s\n", (unsigned long)pid,
+                p->seen, pressed, hexCaption, hexText, icon, t ? "" : " notext=1");
         fclose(f);
     }
     p->pressed = 1;
@@ -90,7 +157,13 @@ static BOOL CALLBACK Visit(HWND w, LPARAM unused)
 {
     (void)unused;
     char cls[64];
-    if (!IsWindowVisible(w) || !GetClassNameA(w, cls, sizeof cls) || strcmp(cls, "#32770") != 0)
+    if (!GetClassNameA(w, cls, sizeof cls))
+        return TRUE;
+    if (lstrcmpiA(cls, "Static") == 0) {
+        WatchStatic(w);
+        return TRUE;
+    }
+    if (!IsWindowVisible(w) || strcmp(cls, "#32770") != 0)
         return TRUE;
     int freeSlot = -1;
     for (int i = 0; i < MAX_PENDING; i++) {
@@ -120,6 +193,9 @@ int main(int argc, char **argv)
         if (GetFileAttributesA(stopFile) != INVALID_FILE_ATTRIBUTES)
             return 0;
         EnumWindows(Visit, 0);
+        for (int i = 0; i < MAX_STATIC; i++)
+            if (watched[i].window && !IsWindow(watched[i].window))
+                watched[i].window = NULL;
         double now = UnixNow();
         for (int i = 0; i < MAX_PENDING; i++) {
             struct Pending *p = &pending[i];

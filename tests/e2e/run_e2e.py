@@ -32,6 +32,9 @@ LAUNCH_TIMEOUT = 60
 TRUST_E_NOSIGNATURE = 0x800B0100
 TRUST_E_BAD_DIGEST = 0x80096010
 CERT_E_UNTRUSTEDROOT = 0x800B0109
+WS_VISIBLE = 0x10000000
+WS_EX_TOOLWINDOW = 0x80
+WS_EX_APPWINDOW = 0x40000
 # Top directories the rows lay out; each row starts without them.
 ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"]
 
@@ -140,7 +143,7 @@ class Run:
         self.lay_out(s, row)
         pages_before = len(s.pages())
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
-                          timeout_ms=self.launch_timeout * 1000)
+                          timeout_ms=self.launch_timeout * 1000, show=row.show)
         during = getattr(self, "during_" + row.check, None) if row.check else None
         seen = during(s, row, job) if during else None
         result = job.wait(timeout=self.launch_timeout + 30)
@@ -159,6 +162,8 @@ class Run:
         got = [(d["caption"], d["text"]) for d in dialogs]
         if got != row.dialogs:
             expect("messages %s, expected %s" % (show_dialogs(got), show_dialogs(row.dialogs)))
+        if any(d["icon"] for d in dialogs):
+            expect("a message box shows an icon; the launcher's have none")
 
         pages = self.wait_for_pages(s, pages_before, row.pages)
         if len(pages) != row.pages or any(url != self.download_url for _, url in pages):
@@ -309,6 +314,21 @@ class Run:
         after = s.screenshot()
         if after.pixel(shot.width // 2, shot.height // 2) == SPLASH_RGB:
             expect("the splash still shows after the launcher ended")
+        states = [w for w in s.static_windows() if w["pid"] == result["pid"]]
+        if not any(w["style"] & WS_VISIBLE for w in states):
+            expect("the watcher never saw the splash window visible")
+        for w in states:
+            if not w["exstyle"] & WS_EX_TOOLWINDOW or w["exstyle"] & WS_EX_APPWINDOW:
+                expect("the splash is no tool window (extended style %08x): it would get a taskbar button"
+                       % w["exstyle"])
+                break
+
+    def check_splash_never_visible(self, s, row, job, result, records, seen, expect):
+        states = [w for w in s.static_windows() if w["pid"] == result["pid"]]
+        if not states:
+            expect("the watcher never saw the splash window")
+        elif any(w["style"] & WS_VISIBLE for w in states):
+            expect("the splash showed although the launcher was started hidden")
 
 
 def check_record(rec, want, expect):

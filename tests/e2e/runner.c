@@ -7,6 +7,7 @@
  *     cwd=<current directory for the process>           (optional)
  *     env=<NAME=VALUE>                                 (any number)
  *     timeout=<milliseconds>                           (default 60000)
+ *     show=<show state>      (optional: STARTF_USESHOWWINDOW with this value)
  *     result=<file that receives the outcome>
  * The program is the one the command line names (no application name is
  * given, so the system parses it as Windows does for a user's start).
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
     char cwd[MAX_PATH + 1] = "";
     char result[MAX_PATH + 1] = "";
     DWORD timeout = 60000;
+    int show = -1;
     static char line[33000];
     while (fgets(line, sizeof line, job)) {
         TrimLineEnd(line);
@@ -53,6 +55,8 @@ int main(int argc, char **argv)
             }
         } else if (strncmp(line, "timeout=", 8) == 0) {
             timeout = (DWORD)strtoul(line + 8, NULL, 10);
+        } else if (strncmp(line, "show=", 5) == 0) {
+            show = atoi(line + 5);
         } else if (strncmp(line, "result=", 7) == 0) {
             snprintf(result, sizeof result, "%s", line + 7);
         }
@@ -63,6 +67,10 @@ int main(int argc, char **argv)
     PROCESS_INFORMATION pi;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
+    if (show >= 0) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = (WORD)show;
+    }
     memset(&pi, 0, sizeof pi);
     double start = UnixNow();
     BOOL created = CreateProcessA(NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL, &si, &pi);

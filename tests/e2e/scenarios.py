@@ -52,7 +52,7 @@ INSTALLED_HOMES = {
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
-                 check=None, cwd=r"C:\Start", sign=False):
+                 check=None, cwd=r"C:\Start", sign=False, show=None):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         self.props = props or {}            # packager config keys -> values
@@ -74,6 +74,7 @@ class Row:
         self.check = check                  # name of a further check in run_e2e.py
         self.cwd = cwd                      # where the launcher is started
         self.sign = sign                    # sign the launcher with `tovemira sign`
+        self.show = show                    # show state in the start-up information, None: none
 
     def command_line(self):
         line = '"%s"' % self.launcher
@@ -191,6 +192,13 @@ ROWS = [
                "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}, homes=BESIDE,
         java=["sleep 9000"], exit=259, dialogs=[(TITLE_BYTES, START_TIMEOUT)], check="app_runs_on",
         runtime=PLAIN_START),
+
+    # The show state the launcher was started with reaches the splash: hidden
+    # from the start, it counts down unseen.
+    Row("splash-start-hidden", splash_image=True, show=0,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
+               "splash.close_title": "Never Shown Title"}, homes=BESIDE,
+        java=["sleep 5000"], exit=259, check="splash_never_visible", runtime=PLAIN_START),
 
     # ---- bad splash properties: reported, exit 1, runtime never started
     Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True,

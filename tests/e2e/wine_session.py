@@ -199,12 +199,13 @@ class WineSession:
 
     # ------------------------------------------------------------ processes
 
-    def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None):
+    def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None, show=None):
         """Starts runner.exe on one command line (bytes, passed byte for byte)
-        and returns a Job. The scenario directory C:\\e2e\\<name> holds the
+        and returns a Job. `show`: a show state handed over in the start-up
+        information (STARTF_USESHOWWINDOW), None for none. The scenario directory C:\\e2e\\<name> holds the
         job, its result, the stand-in runtime's control lines (see
         fake_javaw.c) and whatever the stand-in records."""
-        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {})
+        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {}, show)
 
     # ------------------------------------------------------------ what was seen
 
@@ -222,7 +223,21 @@ class WineSession:
                     "pressed": float(d["pressed"]),
                     "caption": bytes.fromhex(d["caption"]),
                     "text": bytes.fromhex(d["text"]),
+                    "icon": d.get("icon") == "1",
                 })
+        return out
+
+    def static_windows(self):
+        """Every state the watcher saw of a top-level "Static" window (the
+        splash): dicts of pid, seen, style and exstyle, oldest first."""
+        out = []
+        with open(self.dialog_log, "rb") as f:
+            for line in f.read().decode("ascii").splitlines():
+                if not line.startswith("window "):
+                    continue
+                d = dict(kv.split("=", 1) for kv in line.split()[1:])
+                out.append({"pid": int(d["pid"]), "seen": float(d["seen"]),
+                            "style": int(d["style"], 16), "exstyle": int(d["exstyle"], 16)})
         return out
 
     def pages(self):
@@ -243,7 +258,7 @@ class WineSession:
 
 
 class Job:
-    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env):
+    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env, show=None):
         self.session = session
         self.name = name
         self.dir_win = "C:\\e2e\\" + name
@@ -263,6 +278,8 @@ class Job:
                  b"result=" + (self.dir_win + "\\result.txt").encode(CODEPAGE)]
         for k, v in env.items():
             lines.append(("env=%s=%s" % (k, v)).encode(CODEPAGE))
+        if show is not None:
+            lines.append(b"show=%d" % show)
         job_win = self.dir_win + "\\job.txt"
         with open(session.win_to_unix(job_win), "wb") as f:
             f.write(b"\r\n".join(lines) + b"\r\n")
