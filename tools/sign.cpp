@@ -5,6 +5,7 @@
 #include "signature_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
@@ -149,22 +150,24 @@ void FinishSignedLauncher(Bytes &signedFile, std::vector<std::string> *notes) {
     }
 }
 
-ScratchDirectory::ScratchDirectory(const fs::path &near) {
+ScratchDirectory::ScratchDirectory() {
     std::random_device random;
     std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
-    fs::path directory = near.parent_path().empty() ? fs::path(".") : near.parent_path();
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) throw FileError("no directory for temporary files: " + ec.message());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[24];
-        snprintf(suffix, sizeof suffix, ".signing-%06x", digits(random));
-        fs::path candidate = directory / fs::u8path("." + near.filename().u8string() + suffix);
-        std::error_code ec;
+        char name[32];
+        snprintf(name, sizeof name, "tovemira-sign-%06x", digits(random));
+        fs::path candidate = base / name;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
+            fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
             return;
         }
-        if (ec) throw FileError(PathText(near) + ": cannot create a scratch directory beside it: " + ec.message());
+        if (ec) throw FileError(PathText(candidate) + ": cannot be created: " + ec.message());
     }
-    throw FileError(PathText(near) + ": cannot create a scratch directory beside it");
+    throw FileError(PathText(base) + ": cannot create a directory for temporary files in it");
 }
 
 ScratchDirectory::~ScratchDirectory() {
@@ -186,7 +189,7 @@ SignResult SignLauncher(const fs::path &input, const fs::path &output, const Sig
             throw FormatError(PathText(input) + ": " + e.what());
         }
     }
-    ScratchDirectory scratch(output);
+    ScratchDirectory scratch;
     fs::path in = scratch.Path() / "unsigned.exe", out = scratch.Path() / "signed.exe";
     std::map<uint64_t, int> seen;
     std::vector<uint64_t> sizes;

@@ -64,18 +64,19 @@ uint64_t AppendedTableSize(ByteView prepared, ByteView signedFile);
 void FinishSignedLauncher(Bytes &signedFile, std::vector<std::string> *notes);
 
 // Signs the launcher `input` into `output` (the same path to sign in place)
-// with `signer`, through files in a scratch directory beside `output` and a
-// temporary file renamed into place. On any failure `output` and `input`
+// with `signer`, through files in a scratch directory and a temporary file
+// beside `output` renamed into place. On any failure `output` and `input`
 // are as they were and nothing is left behind. Throws SignError, FormatError
 // or FileError; the message names the file or the signer at fault.
 SignResult SignLauncher(const std::filesystem::path &input, const std::filesystem::path &output,
                         const SignerChoice &signer);
 
-// A fresh directory beside `near` (a file path), removed with everything in
-// it when this object goes away.
+// A fresh directory of the user's own among the system's temporary files,
+// for the signer's input and output (an interrupted run leaves it there, not
+// beside the launcher); removed with everything in it when this object goes.
 class ScratchDirectory {
 public:
-    explicit ScratchDirectory(const std::filesystem::path &near);
+    ScratchDirectory();
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory &) = delete;
     ScratchDirectory &operator=(const ScratchDirectory &) = delete;

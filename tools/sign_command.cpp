@@ -19,7 +19,7 @@ void WrapAndSign(const WrapConfig &config, const fs::path &stub, const fs::path 
                  std::ostream &err) {
     CheckSigner(*config.sign);
     RefuseOverwritingInputs(config, stub, output);
-    ScratchDirectory scratch(output);
+    ScratchDirectory scratch;
     WrapResult wrapped = WrapLauncher(config, stub, scratch.Path() / output.filename());
     for (const std::string &w : wrapped.warnings) err << "tovemira: warning: " << w << "\n";
     out << "tovemira: built the launcher (image " << wrapped.imageSize << " bytes, archive " << wrapped.archiveSize

@@ -239,14 +239,18 @@ class Sign(unittest.TestCase):
                                         "--key", self.key],
              DIST / "tovemira-launcher.exe", 1, "not a launcher: no archive is appended behind the image"),
         ]
+        scratch = self.dir / "bad-tmp"   # where the signer's files go: left empty
+        scratch.mkdir()
+        env = dict(self.env, TMPDIR=str(scratch))
         for name, args, named, code, message in cases:
             with self.subTest(name):
                 before = {p.name: digest(p) for p in d.iterdir()}
-                result = tovemira("sign", *args, env=self.env)
+                result = tovemira("sign", *args, env=env)
                 self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                 self.assertIn(f"tovemira: error: {named}: ", result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertEqual({p.name: digest(p) for p in d.iterdir()}, before, "nothing changed, nothing left")
+                self.assertEqual(os.listdir(scratch), [])
                 self.assertNotIn(self.password, result.stdout + result.stderr)
 
     def test_a_signer_chosen_wrongly_is_a_usage_error(self):
