@@ -175,6 +175,8 @@ int main(int argc, char **argv) {
         "  runtime_dir, min_version, max_version, working_dir, error_title, jvm_options, app_args: texts\n"
         "  process_alias, wait: flags (true, false, or a text stored as given)\n"
         "  [splash] on, timeout_fails: flags; image (a .bmp), close_title, timeout (1 to 900)\n"
+        "  [sign] pkcs12 or cert and key, password_env or password_file, timestamp, name, url; or command:\n"
+        "         sign the launcher in the same run (tovemira sign --help)\n"
         "A text is stored exactly as given: an empty text stays present.");
 
     InspectArgs inspect;
