@@ -1,6 +1,7 @@
 #include "launch_rules.h"
 
 #include "property_table.h"
+#include "runtime/java_version.h"
 #include "text_encoding.h"
 
 #include <cctype>
@@ -116,9 +117,20 @@ void RuntimeCanBeFound(Findings &f) {
         f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
     const std::string *floor = f.Stored(PROPERTY_VERSION_FLOOR);
     const std::string *ceiling = f.Stored(PROPERTY_VERSION_CEILING);
-    if (floor && ceiling && !ceiling->empty() && *ceiling < *floor)
+    if (!floor || !ceiling || ceiling->empty()) return;
+    if (f.IsSet(PROPERTY_RUNTIME_SEARCH)) {
+        // As the wider search does: the floor itself is inside the window
+        // unless its first numbers, as many as the ceiling has, exceed it.
+        JavaVersion low, high;
+        ParseJavaVersion(floor->c_str(), &low);
+        ParseJavaVersion(ceiling->c_str(), &high);
+        if (low.count != 0 && high.count != 0 && CompareJavaVersions(&low, &high, high.count) > 0)
+            f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+                      ": no runtime can fall inside the window (versions compare as numbers)");
+    } else if (*ceiling < *floor) {
         f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
                   ": no installed runtime can fall inside the window (versions compare as texts, byte by byte)");
+    }
 }
 
 // The table: each rule adds its findings.

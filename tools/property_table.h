@@ -36,6 +36,7 @@ const uint16_t PROPERTY_SPLASH_CLOSE_TITLE = 5;
 const uint16_t PROPERTY_SPLASH_SECONDS = 6;
 const uint16_t PROPERTY_SPLASH_TIMEOUT_FAILS = 7;
 const uint16_t PROPERTY_WORK_DIR = 8;
+const uint16_t PROPERTY_RUNTIME_SEARCH = 14;   // flag: versions compare as numbers
 
 // The text that sets a flag; any other text leaves it unset.
 const char *const FLAG_SET = "true";

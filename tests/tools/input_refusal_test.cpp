@@ -134,6 +134,34 @@ TEST(InputRefusal, TheStubsOwnResourcesAreNamedWhenReplaced) {
     EXPECT_EQ(notes[0], "the stub's own resources are not kept: RCDATA 99 (language 1033)");
 }
 
+// The version window is judged as the launcher reads it: texts byte by
+// byte, or numbers when the wider runtime search (14) is on.
+TEST(InputRefusal, AnEmptyVersionWindowIsAProblem) {
+    struct Case {
+        std::map<uint16_t, std::string> properties;
+        bool empty;
+    } cases[] = {
+        {{{2, "1.8"}, {3, "1.7"}}, true},
+        {{{2, "9"}, {3, "17"}}, true},           // "17" sorts before "9"
+        {{{2, "1.10"}, {3, "1.9"}}, false},      // "1.9" sorts after "1.10"
+        {{{2, "9"}, {3, "17"}, {14, "true"}}, false},
+        {{{2, "17.0.2"}, {3, "17"}, {14, "true"}}, false},  // a ceiling "17" admits every 17.x
+        {{{2, "1.8.0_392"}, {3, "1.7"}, {14, "true"}}, true},
+        {{{2, "21"}, {3, "17"}, {14, "true"}}, true},
+        {{{2, "x"}, {3, "17"}, {14, "true"}}, false},       // no number: no bound
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.properties.at(2) + " to " + c.properties.at(3));
+        LaunchSettings settings;
+        settings.properties = c.properties;
+        std::vector<Finding> findings = CheckLaunchSettings(settings);
+        bool empty = std::any_of(findings.begin(), findings.end(), [](const Finding &f) {
+            return !f.warning && f.text.find("is below min_version") != std::string::npos;
+        });
+        EXPECT_EQ(empty, c.empty);
+    }
+}
+
 TEST(InputRefusal, JsonTextIsValidUtf8ForEveryByte) {
     EXPECT_EQ(Quoted("a\xff" "b"), "\"a\xc3\xbf" "b\"") << "a stray byte shows as its Latin-1 character";
     EXPECT_EQ(Quoted("\xc3\xa9"), "\"\xc3\xa9\"") << "valid UTF-8 stays";
