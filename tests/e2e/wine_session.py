@@ -209,36 +209,30 @@ class WineSession:
 
     # ------------------------------------------------------------ what was seen
 
+    def _watch_records(self, kind):
+        """The key=value fields of every line of `kind` ("dialog", "window")
+        the watcher has written so far, oldest first."""
+        with open(self.dialog_log, "rb") as f:
+            lines = f.read().decode("ascii").splitlines()
+        return [dict(kv.split("=", 1) for kv in line.split()[1:]) for line in lines if line.startswith(kind + " ")]
+
     def dialogs(self):
         """Every dialog the watcher has pressed so far, as dicts."""
-        out = []
-        with open(self.dialog_log, "rb") as f:
-            for line in f.read().decode("ascii").splitlines():
-                if not line.startswith("dialog "):
-                    continue
-                d = dict(kv.split("=", 1) for kv in line.split()[1:])
-                out.append({
-                    "pid": int(d["pid"]),
-                    "seen": float(d["seen"]),
-                    "pressed": float(d["pressed"]),
-                    "caption": bytes.fromhex(d["caption"]),
-                    "text": bytes.fromhex(d["text"]),
-                    "icon": d.get("icon") == "1",
-                })
-        return out
+        return [{
+            "pid": int(d["pid"]),
+            "seen": float(d["seen"]),
+            "pressed": float(d["pressed"]),
+            "caption": bytes.fromhex(d["caption"]),
+            "text": bytes.fromhex(d["text"]),
+            "icon": d.get("icon") == "1",
+        } for d in self._watch_records("dialog")]
 
     def static_windows(self):
         """Every state the watcher saw of a top-level "Static" window (the
         splash): dicts of pid, seen, style and exstyle, oldest first."""
-        out = []
-        with open(self.dialog_log, "rb") as f:
-            for line in f.read().decode("ascii").splitlines():
-                if not line.startswith("window "):
-                    continue
-                d = dict(kv.split("=", 1) for kv in line.split()[1:])
-                out.append({"pid": int(d["pid"]), "seen": float(d["seen"]),
-                            "style": int(d["style"], 16), "exstyle": int(d["exstyle"], 16)})
-        return out
+        return [{"pid": int(d["pid"]), "seen": float(d["seen"]),
+                 "style": int(d["style"], 16), "exstyle": int(d["exstyle"], 16)}
+                for d in self._watch_records("window")]
 
     def pages(self):
         """(unix time, address) of every page the browser recorder was asked to open."""
