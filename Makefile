@@ -38,8 +38,14 @@ x64: deps
 	@mkdir -p $(DIST)
 	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(DIST)/
 
+# Every test, then the i686 product itself (last: it turns on the emulation
+# that slows any Wine prefix made meanwhile). TEST_I686=0 leaves it out.
+TEST_I686 ?= 1
 test: all deps-e2e
 	ctest --test-dir $(BUILD)/host --output-on-failure
+ifneq ($(TEST_I686),0)
+	scripts/test-i686.sh $(BUILD) $(DIST)
+endif
 
 test-unit: host
 	ctest --test-dir $(BUILD)/host --output-on-failure -L unit
@@ -49,14 +55,10 @@ test-e2e: all deps-e2e
 	ctest --test-dir $(BUILD)/host --output-on-failure -L e2e
 
 # The i686 launcher and an i686 stand-in runtime under 32-bit Wine, through
-# qemu-i386-static: the worked example only. Slow (about a minute a process),
-# so not part of `make test`. Sets the machine up first.
+# qemu-i386-static: the worked example only (about a minute a process). Sets
+# the machine up first; the last step of `make test`.
 test-i686: all deps-e2e
-	scripts/setup-i686-wine.sh
-	python3 tests/e2e/run_e2e.py --work $(BUILD)/e2e-i686 --windows-build $(BUILD)/x64 \
-		--host-build $(BUILD)/host --dist $(DIST) --stub-name tovemira-launcher.exe \
-		--javaw $(BUILD)/i686/tests/e2e/fake_javaw.exe --only worked-example --slow; \
-		status=$$?; scripts/setup-i686-wine.sh --off; exit $$status
+	scripts/test-i686.sh $(BUILD) $(DIST)
 
 # Every fuzz target for FUZZ_SECONDS each (`make test` gives each a short run).
 FUZZ_SECONDS ?= 300

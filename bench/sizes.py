@@ -4,13 +4,15 @@
     bench/sizes.py DIST
 
 The sample launcher is its image followed by the JAR; its image ends where
-the raw data of its last section ends. The limit for all three is 24,064
+the raw data of its last section ends. The i686 stub, the product, is held
+to 16,384 bytes; the x86_64 stub and the sample launcher's image to 24,064
 bytes, the size of a whole launcher image with its resources.
 """
 import struct
 import sys
 from pathlib import Path
 
+STUB_LIMIT = 16384
 LIMIT = 24064
 
 
@@ -27,11 +29,11 @@ def image_end(data):
     return max(ends)
 
 
-def row(figure, size):
+def row(figure, size, limit=LIMIT):
     note = "%s, %.0f%% of the %s-byte limit" % (
-        "within" if size <= LIMIT else "OVER", 100.0 * size / LIMIT, format(LIMIT, ","))
+        "within" if size <= limit else "OVER", 100.0 * size / limit, format(limit, ","))
     print("%s\t%s bytes\t%s" % (figure, format(size, ","), note))
-    return size <= LIMIT
+    return size <= limit
 
 
 def main():
@@ -41,7 +43,7 @@ def main():
     if missing:
         print("sizes: %s not in %s; run `make` first" % (", ".join(missing), dist), file=sys.stderr)
         return 1
-    ok = row("i686 stub (tovemira-launcher.exe)", (dist / "tovemira-launcher.exe").stat().st_size)
+    ok = row("i686 stub (tovemira-launcher.exe)", (dist / "tovemira-launcher.exe").stat().st_size, STUB_LIMIT)
     ok &= row("x86_64 stub (tovemira-launcher-x64.exe)", (dist / "tovemira-launcher-x64.exe").stat().st_size)
     sample = (dist / "sample.exe").read_bytes()
     end = image_end(sample)

@@ -53,8 +53,8 @@ class Run:
         self.download_url = args.download_url or cached_download_url(args.host_build)
         self.javaw = args.javaw or os.path.join(self.helpers, "fake_javaw.exe")
         # Under emulation (the i686 launcher through qemu) a process start
-        # takes about a minute.
-        self.launch_timeout = LAUNCH_TIMEOUT * (10 if args.slow else 1)
+        # takes about a minute, several on a busy machine.
+        self.launch_timeout = LAUNCH_TIMEOUT * (20 if args.slow else 1)
         self.files = os.path.join(self.work, "files")
 
     @staticmethod

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The i686 product under 32-bit Wine through qemu: the worked example, with
+# the i686 launcher and an i686 stand-in runtime (part of `make test`, and
+# `make test-i686` alone).
+#
+#   test-i686.sh BUILD DIST
+#
+# Turns the qemu-i386 binfmt entry on for this run only and always off again
+# afterwards, on failure and on interruption too: while it is on, every new
+# 64-bit Wine prefix on the machine also sets up its 32-bit half, slowly.
+set -euo pipefail
+
+build=${1:?usage: test-i686.sh BUILD DIST}
+dist=${2:?usage: test-i686.sh BUILD DIST}
+here=$(cd "$(dirname "$0")" && pwd)
+
+trap '"$here/setup-i686-wine.sh" --off' EXIT
+trap 'exit 130' INT TERM HUP
+
+start=$(date +%s)
+"$here/setup-i686-wine.sh"
+python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
+    --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
+    --javaw "$build/i686/tests/e2e/fake_javaw.exe" --only worked-example --slow
+echo "test-i686: the i686 run took $(( $(date +%s) - start ))s"
