@@ -177,6 +177,8 @@ int main(int argc, char **argv) {
         "  [splash] on, timeout_fails: flags; image (a .bmp), close_title, timeout (1 to 900)\n"
         "  [sign] pkcs12 or cert and key, password_env or password_file, timestamp, name, url; or command:\n"
         "         sign the launcher in the same run (tovemira sign --help)\n"
+        "  [runtime] search: \"all\" (default: every known installer's registry keys and JAVA_HOME,\n"
+        "    versions compared as numbers) or \"legacy\" (the two JavaSoft keys, byte order)\n"
         "A text is stored exactly as given: an empty text stays present.");
 
     InspectArgs inspect;

@@ -17,6 +17,7 @@ const std::vector<PropertyInfo> &PropertyTable() {
         {11, "wait", "PROP_WAIT_FOR_APP", PropertyKind::Flag, 0},
         {12, "jvm_options", "PROP_RUNTIME_OPTIONS", PropertyKind::Text, 2047},
         {13, "app_args", "PROP_APP_ARGS", PropertyKind::Text, 1023},
+        {14, "runtime.search", "PROP_RUNTIME_SEARCH", PropertyKind::Flag, 0},
     };
     return table;
 }

@@ -1,4 +1,4 @@
-// The thirteen launch properties: their RCDATA ids, the config keys that
+// The launch properties: their RCDATA ids, the config keys that
 // name them, their kind and how many characters the launcher can hold.
 #ifndef TOVEMIRA_TOOLS_PROPERTY_TABLE_H
 #define TOVEMIRA_TOOLS_PROPERTY_TABLE_H

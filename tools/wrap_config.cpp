@@ -58,6 +58,14 @@ std::optional<std::string> PropertyValue(const toml::node &node, const PropertyI
     return stored;
 }
 
+// The installed-runtime search: "all" sets its flag, "legacy" leaves it unset.
+void ReadRuntimeSearch(WrapConfig &config, const std::string &key, const toml::node &node) {
+    std::string mode = TextValue(node, key);
+    if (mode == "all") config.properties[PROPERTY_RUNTIME_SEARCH] = FLAG_SET;
+    else if (mode == "legacy") config.properties.erase(PROPERTY_RUNTIME_SEARCH);
+    else Fail(node, key, "must be \"all\" or \"legacy\"");
+}
+
 void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &node) {
     if (key == "stub") {
         config.stub = TextValue(node, key);
@@ -70,6 +78,8 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
         config.output = PathValue(node, key, config.directory);
     } else if (key == "splash.image") {
         config.bitmap = PathValue(node, key, config.directory);
+    } else if (key == "runtime.search") {
+        ReadRuntimeSearch(config, key, node);
     } else if (const PropertyInfo *info = FindPropertyByKey(key)) {
         std::optional<std::string> value = PropertyValue(node, *info);
         if (value) config.properties[info->id] = *value;
@@ -115,12 +125,14 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
         throw FormatError("line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
     }
     bool haveJar = false;
+    // A new launcher finds the runtimes today's installers register.
+    config.properties[PROPERTY_RUNTIME_SEARCH] = FLAG_SET;
     for (auto &&[k, node] : root) {
         std::string key(k.str());
-        if (key == "splash") {
-            const toml::table *splash = node.as_table();
-            if (!splash) Fail(node, key, "must be a table");
-            for (auto &&[sk, sub] : *splash) ReadEntry(config, "splash." + std::string(sk.str()), sub);
+        if (key == "splash" || key == "runtime") {
+            const toml::table *table = node.as_table();
+            if (!table) Fail(node, key, "must be a table");
+            for (auto &&[sk, sub] : *table) ReadEntry(config, key + "." + std::string(sk.str()), sub);
             continue;
         }
         if (key == "sign") {

@@ -17,6 +17,10 @@
 //   cert = "cert.pem", key = "key.pem"                     # instead of pkcs12
 //   timestamp = "http://...", name = "...", url = "..."
 //   command = "signer {in} {out}"    # any other signer instead
+//   [runtime]
+//   search = "all"                   # optional: "all" (the default) stores
+//                                    # the flag of the wider installed-runtime
+//                                    # search; "legacy" leaves it out
 //
 // Paths are relative to the config file's directory. Texts are stored exactly
 // as given (converted to Windows-1252), so an empty string is stored as a

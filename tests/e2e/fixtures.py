@@ -52,20 +52,22 @@ def toml_value(v):
 
 def write_config(path, jar, props, splash_image=None):
     """The packager's config: `props` maps config keys (runtime_dir,
-    splash.timeout, ...) to values; keys under splash. go to [splash]."""
+    splash.timeout, runtime.search, ...) to values; a key with a dot goes
+    into the table its first part names ([splash], [runtime])."""
     top = {"jar": jar}
-    splash = {}
+    tables = {}
     if splash_image:
-        splash["image"] = splash_image
+        tables["splash"] = {"image": splash_image}
     for k, v in props.items():
-        if k.startswith("splash."):
-            splash[k[len("splash."):]] = v
+        if "." in k:
+            table, key = k.split(".", 1)
+            tables.setdefault(table, {})[key] = v
         else:
             top[k] = v
     lines = ["%s = %s" % (k, toml_value(v)) for k, v in top.items()]
-    if splash:
-        lines.append("[splash]")
-        lines += ["%s = %s" % (k, toml_value(v)) for k, v in splash.items()]
+    for table, entries in tables.items():
+        lines.append("[%s]" % table)
+        lines += ["%s = %s" % (k, toml_value(v)) for k, v in entries.items()]
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

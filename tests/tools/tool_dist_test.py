@@ -35,6 +35,9 @@ EMPTY_AND_FULL = {
     "jvm_options": "-Xmx64m -Dsample.name=\"a b\"",
     "app_args": "",
 }
+# What a launcher wrapped from them stores: the packager adds the flag of the
+# wider installed-runtime search unless the config asks for the legacy one.
+WRAPPED = dict(EMPTY_AND_FULL, **{"runtime.search": "true"})
 
 
 def run(*args, check=False):
@@ -95,7 +98,7 @@ class Dist(unittest.TestCase):
 
     def test_inspect_gives_back_every_property_icon_and_bitmap(self):
         report = inspect_json(self.full)
-        self.assertEqual(report["properties"], EMPTY_AND_FULL)
+        self.assertEqual(report["properties"], WRAPPED)
         self.assertEqual(report["icons"], [{"id": 1, "width": 32, "height": 32, "bits": 8, "bytes": 2216}])
         self.assertEqual(report["bitmap"], {"width": 64, "height": 48, "bits": 24})
         self.assertEqual((report["architecture"], report["format"], report["subsystem"]), ("i386", "PE32", "Windows GUI"))
@@ -108,7 +111,7 @@ class Dist(unittest.TestCase):
     def test_resource_tree_is_exactly_the_listed_one(self):
         tree = [(r["type"], r["name"], r["language"]) for r in inspect_json(self.full)["resources"]]
         expected = [("bitmap", "1", 1024), ("icon", "1", 1024)]
-        expected += [("RCDATA", str(i), 1024) for i in range(1, 14)]
+        expected += [("RCDATA", str(i), 1024) for i in range(1, 15)]
         expected += [("icon group", "1", 1024)]
         self.assertEqual(tree, expected)
 
@@ -137,7 +140,7 @@ class Dist(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         report = inspect_json(out)
         self.assertEqual((report["architecture"], report["format"]), ("x86-64", "PE32+"))
-        self.assertEqual(report["properties"], EMPTY_AND_FULL)
+        self.assertEqual(report["properties"], WRAPPED)
         self.assertEqual(run("x86_64-w64-mingw32-objdump", "-p", out).returncode, 0)
         self.assertEqual(run("java", "-jar", out, "--selftest").stdout.strip(), "sample ok --selftest")
 

@@ -38,8 +38,9 @@ timeout_fails = true
 
     std::map<uint16_t, std::string> expected = {
         {1, "jre"}, {2, ""}, {3, "1.8"}, {4, "True"}, {5, "Main"}, {6, "30"}, {7, "true"},
-        {8, "data dir"}, {9, "true"}, {10, "Ol\xE1 \x80"}, {12, "-Xmx64m"}, {13, ""}};
-    EXPECT_EQ(c.properties, expected) << "false leaves a flag out; empty texts stay present";
+        {8, "data dir"}, {9, "true"}, {10, "Ol\xE1 \x80"}, {12, "-Xmx64m"}, {13, ""}, {14, "true"}};
+    EXPECT_EQ(c.properties, expected) << "false leaves a flag out; empty texts stay present; "
+                                         "the wider runtime search is on unless the config says otherwise";
     EXPECT_EQ(c.jar, fs::path("/projects/app/build/app.jar"));
     EXPECT_EQ(c.icon.value(), fs::path("/projects/app/app.ico"));
     EXPECT_EQ(c.bitmap.value(), fs::path("/projects/app/../art/splash.bmp"));
@@ -76,6 +77,41 @@ TEST(WrapConfig, MistakesAreReportedWithLineAndKey) {
             ADD_FAILURE() << "accepted";
         } catch (const FormatError &e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(WrapConfig, TheRuntimeSearchIsAllByDefaultAndLegacyOnRequest) {
+    struct Case {
+        std::string text;
+        bool flag;
+    } cases[] = {
+        {"jar = \"a.jar\"\n", true},
+        {"jar = \"a.jar\"\n[runtime]\nsearch = \"all\"\n", true},
+        {"jar = \"a.jar\"\n[runtime]\nsearch = \"legacy\"\n", false},
+        {"jar = \"a.jar\"\nruntime.search = \"legacy\"\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        WrapConfig config = ParseWrapConfig(c.text, CONFIG);
+        EXPECT_EQ(config.properties.count(14), c.flag ? 1u : 0u);
+        if (c.flag) EXPECT_EQ(config.properties.at(14), "true");
+    }
+    struct Mistake {
+        std::string text, message;
+    } mistakes[] = {
+        {"jar = \"a.jar\"\n[runtime]\nsearch = \"modern\"\n", "line 3: runtime.search: must be \"all\" or \"legacy\""},
+        {"jar = \"a.jar\"\n[runtime]\nsearch = true\n", "line 3: runtime.search: must be a string"},
+        {"jar = \"a.jar\"\n[runtime]\npath = \"x\"\n", "line 3: runtime.path: unknown key"},
+        {"jar = \"a.jar\"\nruntime = 1\n", "line 2: runtime: must be a table"},
+    };
+    for (const Mistake &m : mistakes) {
+        SCOPED_TRACE(m.text);
+        try {
+            ParseWrapConfig(m.text, CONFIG);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError &e) {
+            EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
         }
     }
 }
