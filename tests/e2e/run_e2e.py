@@ -36,7 +36,7 @@ WS_VISIBLE = 0x10000000
 WS_EX_TOOLWINDOW = 0x80
 WS_EX_APPWINDOW = 0x40000
 # Top directories the rows lay out; each row starts without them.
-ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"]
+ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"] + scenarios.DISCOVERY_DIRS
 
 
 class Failed(Exception):
@@ -94,6 +94,25 @@ class Run:
         for view in reg_views:
             s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
+    def install_row_registry(self, s, row):
+        """A row's own installs: the keys of DISCOVERY_KEYS deleted in both
+        roots and views (the 32-bit view's HKLM keys by their Wow6432Node
+        path), then the row's keys written, one import for each view named.
+        HKCU's software keys are shared by both views, so nothing is deleted
+        in the second import."""
+        deleted = []
+        for key in scenarios.DISCOVERY_KEYS:
+            wow = key.replace("SOFTWARE\\", "SOFTWARE\\Wow6432Node\\", 1)
+            deleted += [r"[-%s\%s]" % (root, k) for root, k in
+                        ((scenarios.HKLM, key), (scenarios.HKLM, wow), (scenarios.HKCU, key))] + [""]
+        for view in (64, 32):
+            lines = ["REGEDIT4", ""] + (deleted if view == 64 else [])
+            added = [(root, path, value, home) for root, v, path, value, home in row.registry if v == view]
+            for root, path, value, home in added:
+                lines += [r"[%s\%s]" % (root, path), '"%s"="%s"' % (value, home.replace("\\", "\\\\")), ""]
+            if view == 64 or added:
+                s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
+
     def lay_out_home(self, s, home, kind):
         bin_dir = s.win_to_unix(home + r"\bin")
         if kind == NO_BIN:
@@ -135,6 +154,8 @@ class Run:
             os.makedirs(os.path.dirname(p), exist_ok=True)
             with open(p, "wb") as f:
                 f.write(content)
+        if row.registry is not None:
+            self.install_row_registry(s, row)
         self.build_launcher(s, row)
 
     # ------------------------------------------------------------ one row
@@ -142,8 +163,10 @@ class Run:
     def run_row(self, s, row):
         self.lay_out(s, row)
         pages_before = len(s.pages())
+        # A row with installs of its own sees JAVA_HOME only when it sets it.
+        env = dict({"JAVA_HOME": ""} if row.registry is not None else {}, **row.env)
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
-                          timeout_ms=self.launch_timeout * 1000, show=row.show)
+                          timeout_ms=self.launch_timeout * 1000, show=row.show, env=env)
         during = getattr(self, "during_" + row.check, None) if row.check else None
         seen = during(s, row, job) if during else None
         result = job.wait(timeout=self.launch_timeout + 30)

@@ -52,10 +52,12 @@ INSTALLED_HOMES = {
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
-                 check=None, cwd=r"C:\Start", sign=False, show=None):
+                 check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
-        self.props = props or {}            # packager config keys -> values
+        # packager config keys -> values; the registry search is the legacy
+        # one (two JavaSoft keys, byte order) unless the row says otherwise
+        self.props = dict({"runtime.search": "legacy"}, **(props or {}))
         self.splash_image = splash_image    # store the test bitmap as the splash
         self.homes = homes or {}            # runtime homes to lay out: path -> JAVAW / NOT_EXE / NO_BIN
         self.files = files or {}            # further files: path -> bytes (None: a directory)
@@ -75,6 +77,8 @@ class Row:
         self.cwd = cwd                      # where the launcher is started
         self.sign = sign                    # sign the launcher with `tovemira sign`
         self.show = show                    # show state in the start-up information, None: none
+        self.registry = registry            # None, or this row's own installs (see install())
+        self.env = env or {}                # environment of the launcher: name -> value
 
     def command_line(self):
         line = '"%s"' % self.launcher
@@ -240,4 +244,101 @@ ROWS = [
         homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
     Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
         exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
+]
+
+
+# ---- the wider installed-runtime search (runtime.search = "all")
+#
+# Each of these rows has a registry layout of its own, written with `reg
+# import` in the view it names, after the keys of DISCOVERY_KEYS have been
+# deleted in both views and both roots (the legacy REGISTRY above stays).
+# JAVA_HOME is set only where a row sets it.
+
+HKLM, HKCU = "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+DISCOVERY_KEYS = [r"SOFTWARE\JavaSoft\JDK", r"SOFTWARE\JavaSoft\JRE", r"SOFTWARE\Eclipse Adoptium",
+                  r"SOFTWARE\AdoptOpenJDK", r"SOFTWARE\Eclipse Foundation", r"SOFTWARE\Microsoft\JDK",
+                  r"SOFTWARE\Semeru", r"SOFTWARE\SapMachine", r"SOFTWARE\Azul Systems"]
+# Top directories of the rows' runtime homes, removed before each row.
+DISCOVERY_DIRS = [r"C:\Program Files\Eclipse Adoptium", r"C:\Program Files\Java", r"C:\Program Files\Microsoft",
+                  r"C:\Program Files (x86)\Eclipse Adoptium", r"C:\Users\Tester"]
+
+
+def install(key, name, home, below="", value="JavaHome", root=HKLM, view=64):
+    """One registry install: (root, view, key path of the version, value name, home)."""
+    return (root, view, key + "\\" + name + below, value, home)
+
+
+def temurin(name, home, **kw):
+    return install(r"SOFTWARE\Eclipse Adoptium\JDK", name, home, below=r"\hotspot\MSI", value="Path", **kw)
+
+
+def oracle_jdk(name, home, **kw):
+    return install(r"SOFTWARE\JavaSoft\JDK", name, home, **kw)
+
+
+def microsoft(name, home, **kw):
+    return install(r"SOFTWARE\Microsoft\JDK", name, home, below=r"\hotspot\MSI", value="Path", **kw)
+
+
+def release(home, version):
+    """A runtime's release file as the OpenJDK builds write it."""
+    return {home + r"\release": ('IMPLEMENTOR="Eclipse Adoptium"\r\nJAVA_RUNTIME_VERSION="%s+9"\r\n'
+                                 'JAVA_VERSION="%s"\r\nJAVA_VERSION_DATE="2023-10-17"\r\n'
+                                 'MODULES="java.base java.desktop"\r\n' % (version, version)).encode()}
+
+
+def started_from(home):
+    javaw = home.rstrip("\\") + r"\bin\javaw.exe"
+    return started(javaw, '"%s" -jar "%s"' % (javaw, TOOL))
+
+
+TEMURIN17 = r"C:\Program Files\Eclipse Adoptium\jdk-17.0.9.9-hotspot"
+ORACLE17 = r"C:\Program Files\Java\jdk-17"
+MS21 = r"C:\Program Files\Microsoft\jdk-21.0.1.12-hotspot"
+TEMURIN11_32 = r"C:\Program Files (x86)\Eclipse Adoptium\jdk-11.0.21.9-hotspot"
+USER_TEMURIN17 = r"C:\Users\Tester\AppData\Local\Programs\Eclipse Adoptium\jdk-17.0.9.9-hotspot"
+USER_JDK21 = r"C:\Users\Tester\jdk-21"
+ALL = {"runtime.search": "all"}
+
+
+def discovery(name, floor, registry, homes, files=None, props=None, **kw):
+    return Row("discovery-" + name, props=dict(ALL, min_version=floor, **(props or {})), registry=registry,
+               homes=homes, files=files or {}, **kw)
+
+
+ROWS += [
+    discovery("temurin-only", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), exit=0, runtime=started_from(TEMURIN17)),
+    # The legacy keys' broken 1.8.0 lies inside this window too, below 17.
+    discovery("javasoft-jdk17-floor-1.8", "1.8", [oracle_jdk("17", ORACLE17)], {ORACLE17: JAVAW},
+              release(ORACLE17, "17.0.2"), exit=0, runtime=started_from(ORACLE17)),
+    discovery("two-vendors-greater-chosen", "11",
+              [temurin("17.0.9.9", TEMURIN17), microsoft("21.0.1.12", MS21)], {TEMURIN17: JAVAW, MS21: JAVAW},
+              dict(release(TEMURIN17, "17.0.9"), **release(MS21, "21.0.1")), exit=0, runtime=started_from(MS21)),
+    # As bytes "9" > "11"; as numbers 11 wins. No release files: the key names decide.
+    discovery("numeric-order-9-vs-11", "9",
+              [oracle_jdk("9", r"C:\Program Files\Java\jdk-9"), oracle_jdk("11", r"C:\Program Files\Java\jdk-11")],
+              {r"C:\Program Files\Java\jdk-9": JAVAW, r"C:\Program Files\Java\jdk-11": JAVAW},
+              exit=0, runtime=started_from(r"C:\Program Files\Java\jdk-11")),
+    discovery("java-home-only", "17", [], {USER_JDK21: JAVAW}, release(USER_JDK21, "21.0.1"),
+              env={"JAVA_HOME": USER_JDK21 + "\\"}, exit=0, runtime=started_from(USER_JDK21)),
+    discovery("hkcu-only", "11", [temurin("17.0.9.9", USER_TEMURIN17 + "\\", root=HKCU)],
+              {USER_TEMURIN17: JAVAW}, release(USER_TEMURIN17, "17.0.9"), exit=0,
+              runtime=started_from(USER_TEMURIN17)),
+    discovery("32-bit-view-only", "11", [temurin("11.0.21.9", TEMURIN11_32 + "\\", view=32)],
+              {TEMURIN11_32: JAVAW}, release(TEMURIN11_32, "11.0.21"), exit=0,
+              runtime=started_from(TEMURIN11_32)),
+    discovery("broken-higher-skipped", "11",
+              [microsoft("21.0.1.12", MS21), temurin("17.0.9.9", TEMURIN17)], {MS21: NO_BIN, TEMURIN17: JAVAW},
+              dict(release(TEMURIN17, "17.0.9"), **release(MS21, "21.0.1")), exit=0,
+              runtime=started_from(TEMURIN17)),
+    discovery("nothing-fits", "21", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), props={"error_title": TITLE},
+              exit=1, pages=1, dialogs=[(TITLE_BYTES, VERSION_NOT_FOUND + b"21")]),
+    discovery("only-broken", "11", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: NO_BIN},
+              release(TEMURIN17, "17.0.9"), exit=1, dialogs=[(ERRO, JAVAW_MISSING)]),
+    # The same layout as temurin-only, in a launcher made with the legacy search.
+    discovery("legacy-search-misses-temurin", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), props={"runtime.search": "legacy"},
+              exit=1, pages=1, dialogs=[(ERRO, VERSION_NOT_FOUND + b"11")]),
 ]
