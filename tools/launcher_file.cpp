@@ -24,6 +24,20 @@ bool Is(const FoundResource &r, uint16_t type, uint16_t id) {
     return !r.type.isName && r.type.id == type && !r.name.isName && r.name.id == id;
 }
 
+// Version 1 and manifest 1, which Windows reads in whatever language they
+// are stored under; the first of each counts.
+void ReadWindowsMetadata(const FoundResource &r, LauncherFile &l) {
+    if (Is(r, RT_VERSION_ID, 1) && !l.version && l.versionProblem.empty()) {
+        try {
+            l.version = ReadVersionBlock(r.data);
+        } catch (const FormatError &e) {
+            l.versionProblem = e.what();
+        }
+    } else if (Is(r, RT_MANIFEST_ID, 1) && !l.manifest) {
+        l.manifest = SummariseManifest(r.data);
+    }
+}
+
 void ReadResources(ByteView file, LauncherFile &l) {
     const PeSection &s = l.pe.sections[size_t(l.resourceSection)];
     ByteView section = file.Sub(s.rawPointer, s.rawSize, "the resource section");
@@ -52,6 +66,7 @@ void ReadResources(ByteView file, LauncherFile &l) {
         if (!r.type.isName && r.type.id == RT_ICON_ID && !IsIconImage(r.data))
             l.structureProblems.push_back(label + ": neither a PNG nor a bitmap image");
 
+        ReadWindowsMetadata(r, l);
         bool neutral = !r.language.isName && r.language.id == LANGUAGE_NEUTRAL_DEFAULT;
         if (!neutral) continue;
         if (!r.type.isName && r.type.id == RT_RCDATA_ID && !r.name.isName && FindPropertyById(uint16_t(r.name.id))) {
@@ -128,14 +143,16 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
     std::set<uint32_t> iconIds;
     for (const IconGroupEntry &e : l.icons) iconIds.insert(e.id);
     for (const ResourceSummary &r : l.resources) {
-        bool used = r.language == LANGUAGE_NEUTRAL_DEFAULT &&
-                    ((r.typeId == RT_RCDATA_ID && FindPropertyById(uint16_t(r.id))) ||
-                     (r.typeId == RT_GROUP_ICON_ID && r.id == 1) || (r.typeId == RT_BITMAP_ID && r.id == 1) ||
-                     (r.typeId == RT_ICON_ID && iconIds.count(r.id)));
+        bool used = (r.language == LANGUAGE_NEUTRAL_DEFAULT &&
+                     ((r.typeId == RT_RCDATA_ID && FindPropertyById(uint16_t(r.id))) ||
+                      (r.typeId == RT_GROUP_ICON_ID && r.id == 1) || (r.typeId == RT_BITMAP_ID && r.id == 1) ||
+                      (r.typeId == RT_ICON_ID && iconIds.count(r.id)))) ||
+                    ((r.typeId == RT_VERSION_ID || r.typeId == RT_MANIFEST_ID) && r.id == 1);
         if (!used)
             f.Warning("resource " + r.type + " " + r.name + " (language " + std::to_string(r.language) +
                       ") is not one the launcher uses");
     }
+    if (!l.versionProblem.empty()) f.Warning("version 1 cannot be read: " + l.versionProblem);
     for (const IconGroupEntry &e : l.icons) {
         auto icon = std::find_if(l.resources.begin(), l.resources.end(), [&](const ResourceSummary &r) {
             return r.typeId == RT_ICON_ID && r.id == e.id && r.language == LANGUAGE_NEUTRAL_DEFAULT;

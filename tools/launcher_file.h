@@ -8,8 +8,10 @@
 #include "bytes.h"
 #include "icon_file.h"
 #include "launch_rules.h"
+#include "manifest.h"
 #include "pe_image.h"
 #include "signature_layout.h"
+#include "version_block.h"
 #include "zip_archive.h"
 
 #include <map>
@@ -50,6 +52,9 @@ struct LauncherFile {
     bool hasIconGroup = false;
     std::vector<IconGroupEntry> icons;               // entries of icon group 1
     std::optional<DibInfo> bitmap;                   // bitmap 1
+    std::optional<VersionBlock> version;             // version 1, any language, when readable
+    std::string versionProblem;                      // why version 1 cannot be read
+    std::optional<ManifestSummary> manifest;         // manifest 1, any language
     uint64_t archiveSize = 0;
     ArchiveReport archive;
     std::vector<std::string> structureProblems;      // resources that cannot be read

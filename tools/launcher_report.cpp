@@ -42,6 +42,20 @@ std::string SectionName(const LauncherFile &l) {
 
 std::string PropertyValueUtf8(const StoredProperty &p) { return Windows1252ToUtf8(p.text); }
 
+std::string VersionText(const LauncherFile &l) {
+    if (!l.version) return l.versionProblem.empty() ? "none" : "version 1, unreadable: " + l.versionProblem;
+    return "version 1: file " + VersionNumberText(l.version->fileVersion) + ", product " +
+           VersionNumberText(l.version->productVersion) + ", string table " + l.version->table;
+}
+
+std::string ManifestText(const LauncherFile &l) {
+    if (!l.manifest) return "none";
+    const ManifestSummary &m = *l.manifest;
+    std::string level = m.executionLevel.empty() ? "no known execution level" : "runs " + m.executionLevel;
+    return "manifest 1: " + level + ", " + Decimal(m.size) + " bytes" +
+           (m.packagerDefault ? " (tovemira's: supported OS Windows Vista to 11)" : "");
+}
+
 }  // namespace
 
 namespace {
@@ -130,6 +144,15 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
     else o << "group 1: " << l.icons.size() << (l.icons.size() == 1 ? " image\n" : " images\n");
     for (const IconGroupEntry &e : l.icons) o << "  " << IconText(e) << "\n";
     o << "bitmap:       " << (l.bitmap ? "bitmap 1: " + BitmapText(*l.bitmap) : std::string("none")) << "\n";
+    o << "version:      " << VersionText(l) << "\n";
+    if (l.version) {
+        for (const auto &[name, value] : l.version->strings) {
+            char label[64];
+            std::snprintf(label, sizeof label, "  %-18s ", name.c_str());
+            o << label << Quoted(value) << "\n";
+        }
+    }
+    o << "manifest:     " << ManifestText(l) << "\n";
     o << "archive:      " << ArchiveText(l) << "\n";
     o << "main class:   " << (l.archive.mainClass ? *l.archive.mainClass : std::string("none")) << "\n";
     o << "resource tree:\n";
@@ -195,6 +218,26 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     } else {
         o << "null";
     }
+    o << ",\n";
+    o << "  \"version\": ";
+    if (l.version) {
+        o << "{\"file_version\": " << Quoted(VersionNumberText(l.version->fileVersion))
+          << ", \"product_version\": " << Quoted(VersionNumberText(l.version->productVersion))
+          << ", \"table\": " << Quoted(l.version->table) << ", \"strings\": {";
+        for (size_t i = 0; i < l.version->strings.size(); ++i)
+            o << (i ? ", " : "") << Quoted(l.version->strings[i].first) << ": " << Quoted(l.version->strings[i].second);
+        o << "}}";
+    } else {
+        o << "null";
+    }
+    o << ",\n";
+    o << "  \"manifest\": ";
+    if (l.manifest)
+        o << "{\"size\": " << l.manifest->size << ", \"execution_level\": "
+          << (l.manifest->executionLevel.empty() ? "null" : Quoted(l.manifest->executionLevel))
+          << ", \"packager_default\": " << JsonBool(l.manifest->packagerDefault) << "}";
+    else
+        o << "null";
     o << ",\n";
     const ArchiveReport &a = l.archive;
     o << "  \"archive\": {\"offset\": " << l.pe.imageEnd << ", \"size\": " << l.archiveSize

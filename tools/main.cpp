@@ -171,14 +171,16 @@ int main(int argc, char **argv) {
     wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)");
     wrapCommand->footer(
         "Config keys (paths relative to the config file):\n"
-        "  jar (required), icon, stub, output\n"
+        "  jar (required), icon (.ico or .png), stub, output, manifest (default true)\n"
         "  runtime_dir, min_version, max_version, working_dir, error_title, jvm_options, app_args: texts\n"
         "  process_alias, wait: flags (true, false, or a text stored as given)\n"
-        "  [splash] on, timeout_fails: flags; image (a .bmp), close_title, timeout (1 to 900)\n"
+        "  [splash] on, timeout_fails: flags; image (.bmp or .png), close_title, timeout (1 to 900),\n"
+        "           background (#rrggbb behind a PNG's transparency, default #ffffff)\n"
         "  [sign] pkcs12 or cert and key, password_env or password_file, timestamp, name, url; or command:\n"
         "         sign the launcher in the same run (tovemira sign --help)\n"
         "  [runtime] search: \"all\" (default: every known installer's registry keys and JAVA_HOME,\n"
         "    versions compared as numbers) or \"legacy\" (the two JavaSoft keys, byte order)\n"
+        "  [version] file_version, product_version, product_name, company, description, copyright\n"
         "A text is stored exactly as given: an empty text stays present.");
 
     InspectArgs inspect;

@@ -14,6 +14,8 @@ const uint16_t RT_BITMAP_ID = 2;
 const uint16_t RT_ICON_ID = 3;
 const uint16_t RT_RCDATA_ID = 10;
 const uint16_t RT_GROUP_ICON_ID = 14;
+const uint16_t RT_VERSION_ID = 16;
+const uint16_t RT_MANIFEST_ID = 24;
 const uint16_t LANGUAGE_NEUTRAL_DEFAULT = 1024;  // 0x0400
 
 // One resource to store, named by integers only.

@@ -1,5 +1,6 @@
 // Conversions between UTF-8 (config files, terminal, JSON) and
-// Windows-1252, the ANSI code page the launcher's texts are stored in.
+// Windows-1252, the ANSI code page the launcher's texts are stored in, and
+// UTF-16, the wide strings of the version block.
 #ifndef TOVEMIRA_TOOLS_TEXT_ENCODING_H
 #define TOVEMIRA_TOOLS_TEXT_ENCODING_H
 
@@ -18,6 +19,13 @@ std::string Utf8ToWindows1252(std::string_view utf8);
 // undefined map to the control characters of the same value, as Windows
 // itself does.
 std::string Windows1252ToUtf8(std::string_view bytes);
+
+// The UTF-16 text of a UTF-8 text (Windows' wide strings). Throws
+// FormatError when the text is not valid UTF-8.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// The UTF-8 text of UTF-16 units; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace tovemira
 

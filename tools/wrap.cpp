@@ -4,7 +4,9 @@
 #include "file_io.h"
 #include "icon_file.h"
 #include "launch_rules.h"
+#include "manifest.h"
 #include "pe_image.h"
+#include "png_art.h"
 #include "property_table.h"
 #include "resource_tree.h"
 #include "zip_archive.h"
@@ -75,6 +77,12 @@ Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vec
         data.push_back(0);
         entries.push_back({RT_RCDATA_ID, id, LANGUAGE_NEUTRAL_DEFAULT, data});
     }
+    if (!content.versionBlock.empty())
+        entries.push_back({RT_VERSION_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, content.versionBlock});
+    if (content.manifest) {
+        const std::string &manifest = DefaultManifest();
+        entries.push_back({RT_MANIFEST_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, Bytes(manifest.begin(), manifest.end())});
+    }
     return Blame("stub", [&] {
         uint32_t rva = ResourceSectionRva(pe);
         Bytes section = BuildResourceSection(entries, rva);
@@ -109,8 +117,8 @@ struct InputRole {
 };
 const InputRole STUB = {"stub", "Give a launcher stub (tovemira-launcher.exe) with --stub or stub = in the config"};
 const InputRole JAR = {"jar", "Give a JAR as jar or a build tool wrote it, with --jar or jar = in the config"};
-const InputRole ICON = {"icon", "Give an .ico file as icon = in the config"};
-const InputRole SPLASH = {"splash image", "Give a .bmp file Windows can load as image = under [splash]"};
+const InputRole ICON = {"icon", "Give an .ico or .png file as icon = in the config"};
+const InputRole SPLASH = {"splash image", "Give a .bmp or .png file Windows can load as image = under [splash]"};
 
 // A file's message with the fix for its role appended.
 std::string WithFix(const std::string &message, const InputRole &role) { return message + ". " + role.fix; }
@@ -123,6 +131,17 @@ Bytes ReadInput(const fs::path &path, const InputRole &role) {
     Bytes data = ReadWholeFile(path);
     if (data.empty()) throw FormatError(WithFix(PathText(path) + ": the " + role.what + " file is empty", role));
     return data;
+}
+
+// What `convert` makes of the PNG at `path`; a FormatError names the file
+// and the fix for its role.
+template <typename F>
+Bytes FromPng(const fs::path &path, const InputRole &role, F convert) {
+    try {
+        return convert();
+    } catch (const FormatError &e) {
+        throw FormatError(WithFix(PathText(path) + ": " + e.what(), role));
+    }
 }
 
 // The image with every FormatError blamed on the input at fault.
@@ -196,8 +215,22 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     Bytes stub = ReadInput(stubPath, STUB);
     LauncherContent content;
     content.properties = config.properties;
-    if (config.icon) content.iconFile = ReadInput(*config.icon, ICON);
-    if (config.bitmap) content.bitmapFile = ReadInput(*config.bitmap, SPLASH);
+    if (config.icon) {
+        content.iconFile = ReadInput(*config.icon, ICON);
+        if (IsPng(content.iconFile))
+            content.iconFile = FromPng(*config.icon, ICON, [&] { return IconFileFromPng(content.iconFile, &result.warnings); });
+    }
+    if (config.bitmap) {
+        content.bitmapFile = ReadInput(*config.bitmap, SPLASH);
+        if (IsPng(content.bitmapFile))
+            content.bitmapFile = FromPng(*config.bitmap, SPLASH, [&] {
+                return BitmapFileFromPng(content.bitmapFile, config.splashBackground.value_or(Rgb{}));
+            });
+        else if (config.splashBackground)
+            result.warnings.push_back("splash.background is used only for a PNG splash image");
+    }
+    if (!config.version.Empty()) content.versionBlock = BuildVersionBlock(config.version);
+    content.manifest = config.manifest;
     if (!fs::exists(config.jar))
         throw FileError(WithFix(PathText(config.jar) + ": the " + JAR.what + " does not exist", JAR));
     FileContent jarContent(config.jar);

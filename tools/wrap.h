@@ -19,11 +19,14 @@ struct LauncherContent {
     std::vector<uint8_t> iconFile;                // empty: no icon
     std::vector<uint8_t> bitmapFile;              // empty: no bitmap
     std::map<uint16_t, std::string> properties;   // id -> stored text, without the NUL
+    Bytes versionBlock;                           // empty: no version block
+    bool manifest = false;                        // store the default manifest
 };
 
 // The image part of a launcher: `stub` with a resource section holding the
-// icon images as icon resources 1..n, icon group 1, bitmap 1 and RCDATA
-// resources for the properties, all under language 1024. Throws FormatError
+// icon images as icon resources 1..n, icon group 1, bitmap 1, RCDATA
+// resources for the properties, version 1 and manifest 1, all under
+// language 1024. Throws FormatError
 // prefixed with which input is at fault ("stub: ...", "icon: ...").
 Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vector<std::string> *notes);
 
@@ -34,7 +37,8 @@ struct WrapResult {
     std::vector<std::string> warnings;
 };
 
-// Reads every file the config names, builds the launcher and writes it to
+// Reads every file the config names (a PNG icon or splash image is
+// converted), builds the launcher and writes it to
 // `output` all at once. `stub` is the stub file to use. Throws FormatError
 // or FileError with a message naming the file at fault; nothing is written
 // then, and no input is ever overwritten.

@@ -66,6 +66,28 @@ void ReadRuntimeSearch(WrapConfig &config, const std::string &key, const toml::n
     else Fail(node, key, "must be \"all\" or \"legacy\"");
 }
 
+// Runs `read`, turning a FormatError into one naming the line and key.
+template <typename F>
+auto Checked(const toml::node &node, const std::string &key, F read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const FormatError &e) {
+        Fail(node, key, e.what());
+    }
+}
+
+std::string VersionText(const toml::node &node, const std::string &key, const VersionField &field) {
+    std::string text = TextValue(node, key);
+    if (text.empty()) Fail(node, key, "must not be empty");
+    if (text.find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
+    size_t units = Utf8ToUtf16(text).size();
+    if (units > VERSION_TEXT_CAPACITY)
+        Fail(node, key, "too long: " + std::to_string(units) + " characters, at most " +
+                            std::to_string(VERSION_TEXT_CAPACITY));
+    if (field.number) Checked(node, key, [&] { return ParseVersionNumber(text); });
+    return text;
+}
+
 void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &node) {
     if (key == "stub") {
         config.stub = TextValue(node, key);
@@ -80,6 +102,13 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
         config.bitmap = PathValue(node, key, config.directory);
     } else if (key == "runtime.search") {
         ReadRuntimeSearch(config, key, node);
+    } else if (key == "splash.background") {
+        config.splashBackground = Checked(node, key, [&] { return ParseColour(TextValue(node, key)); });
+    } else if (key == "manifest") {
+        if (!node.is_boolean()) Fail(node, key, "must be true or false");
+        config.manifest = node.as_boolean()->get();
+    } else if (const VersionField *field = key.rfind("version.", 0) == 0 ? FindVersionField(key.substr(8)) : nullptr) {
+        config.version.*field->member = VersionText(node, key, *field);
     } else if (const PropertyInfo *info = FindPropertyByKey(key)) {
         std::optional<std::string> value = PropertyValue(node, *info);
         if (value) config.properties[info->id] = *value;
@@ -129,7 +158,7 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
     config.properties[PROPERTY_RUNTIME_SEARCH] = FLAG_SET;
     for (auto &&[k, node] : root) {
         std::string key(k.str());
-        if (key == "splash" || key == "runtime") {
+        if (key == "splash" || key == "runtime" || key == "version") {
             const toml::table *table = node.as_table();
             if (!table) Fail(node, key, "must be a table");
             for (auto &&[sk, sub] : *table) ReadEntry(config, key + "." + std::string(sk.str()), sub);

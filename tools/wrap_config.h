@@ -4,14 +4,18 @@
 //   stub = "tovemira-launcher.exe"   # optional; a bare name is looked up
 //                                    # beside the config, then beside tovemira
 //   jar = "app.jar"                  # required
-//   icon = "app.ico"                 # optional
+//   icon = "app.ico"                 # optional; a .ico, or a .png made into one
 //   output = "app.exe"               # optional; default: the jar's name with .exe
 //   runtime_dir, min_version, max_version, working_dir, error_title,
 //   jvm_options, app_args            # text properties (strings)
 //   process_alias, wait              # flags
+//   manifest = true                  # the application manifest; default true
 //   [splash]
 //   on, timeout_fails                # flags
 //   image = "splash.bmp", close_title = "...", timeout = 30
+//   background = "#ffffff"           # what a PNG splash image's transparency shows
+//   [version]                        # the version block, when given
+//   file_version, product_version, product_name, company, description, copyright
 //   [sign]                           # optional: sign the launcher in the same run
 //   pkcs12 = "cert.p12", password_env = "SIGN_PASSWORD"   # or password_file
 //   cert = "cert.pem", key = "key.pem"                     # instead of pkcs12
@@ -31,7 +35,9 @@
 #ifndef TOVEMIRA_TOOLS_WRAP_CONFIG_H
 #define TOVEMIRA_TOOLS_WRAP_CONFIG_H
 
+#include "png_art.h"
 #include "signer.h"
+#include "version_block.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +56,9 @@ struct WrapConfig {
     std::filesystem::path jar;
     std::optional<std::filesystem::path> icon;
     std::optional<std::filesystem::path> bitmap;
+    std::optional<Rgb> splashBackground;          // for a PNG splash image; default white
+    bool manifest = true;
+    VersionSettings version;
     std::optional<std::filesystem::path> output;
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
     std::optional<SignerChoice> sign;             // the [sign] section, paths resolved

@@ -1,10 +1,13 @@
 // The packager's readers of .ico and .bmp files and of icon group
-// resources. An icon file that is read must give a group that reads back
-// with one entry per image, of that image's size and id.
+// resources, and the conversion of PNG art. An icon file that is read must
+// give a group that reads back with one entry per image, of that image's
+// size and id; a PNG that is taken must give an icon file and a bitmap file
+// that read back.
 #include "tools_fuzz_support.h"
 
 #include "bitmap_file.h"
 #include "icon_file.h"
+#include "png_art.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -28,5 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzCheck(dib.size() < size, "the bitmap resource is no larger than the file without its header");
     });
     Refusable([&] { ReadDib(file); });
+    Refusable([&] {
+        FuzzCheck(ReadIconFile(IconFileFromPng(file, nullptr)).size() == PNG_ICON_SIDES.size(), "every icon size");
+        ReadDib(BitmapResourceFromFile(BitmapFileFromPng(file, Rgb{})));
+    });
     return 0;
 }

@@ -5,11 +5,13 @@
                                      no resources, nothing appended, room for
                                      one more section header
     check_exes.py x64 DIST           the x86_64 twin: PE32+, GUI, plain imports
-    check_exes.py launcher EXE JAR STUB
+    check_exes.py launcher EXE JAR STUB [--manifest]
                                      a launcher file with the sample's settings:
                                      resources, .rsrc last, the image ends there
                                      and JAR follows unchanged; every other
-                                     section is the stub's, byte for byte
+                                     section is the stub's, byte for byte; with
+                                     --manifest it also holds the packager's
+                                     manifest (run as invoker), else none
 
 Exits 0 when every check passes; prints each failed check and exits 1.
 """
@@ -23,7 +25,7 @@ MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
 SUBSYSTEM_GUI = 2
 DLLCHAR_DYNAMIC_BASE = 0x40
 DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC = 1, 2, 5
-RT_ICON, RT_GROUP_ICON, RT_RCDATA = 3, 14, 10
+RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
 LANG_NEUTRAL_DEFAULT = 1024
 FILE_ALIGNMENT = 512
 
@@ -158,7 +160,7 @@ def check_plain_stub(path, machine, description):
     check(pe.section_table_end + 40 <= first_raw, "%s: no room for one more section header" % label)
 
 
-def check_launcher(path, jar_path, stub_path):
+def check_launcher(path, jar_path, stub_path, manifest=False):
     data, jar = path.read_bytes(), jar_path.read_bytes()
     pe = Pe(data)
     label = path.name
@@ -173,7 +175,13 @@ def check_launcher(path, jar_path, stub_path):
 
     resources = pe.resources()
     types = {r[0] for r in resources}
-    check(types == {RT_ICON, RT_GROUP_ICON, RT_RCDATA}, "%s: resource types %s" % (label, sorted(types)))
+    expected_types = {RT_ICON, RT_GROUP_ICON, RT_RCDATA} | ({RT_MANIFEST} if manifest else set())
+    check(types == expected_types, "%s: resource types %s" % (label, sorted(types)))
+    manifests = {r[1]: r[3] for r in resources if r[0] == RT_MANIFEST}
+    if manifest:
+        check(sorted(manifests) == [1], "%s: manifests %s" % (label, sorted(manifests)))
+        check(b'<requestedExecutionLevel level="asInvoker"' in manifests.get(1, b""),
+              "%s: manifest 1 does not ask to run as invoker" % label)
     check(all(r[2] == LANG_NEUTRAL_DEFAULT for r in resources), "%s: a resource not under language 1024" % label)
     rcdata = {r[1]: r[3] for r in resources if r[0] == RT_RCDATA}
     check(sorted(rcdata) == [2, 10], "%s: stored properties %s" % (label, sorted(rcdata)))
@@ -217,8 +225,8 @@ def main():
             check_plain_stub(dist / "tovemira-launcher.exe", MACHINE_I386, "PE32 executable (GUI) Intel 80386")
         else:
             check_plain_stub(dist / "tovemira-launcher-x64.exe", MACHINE_AMD64, "PE32+ executable (GUI) x86-64")
-    elif args[:1] == ["launcher"] and len(args) == 4:
-        check_launcher(Path(args[1]), Path(args[2]), Path(args[3]))
+    elif args[:1] == ["launcher"] and len(args) in (4, 5) and args[4:] in ([], ["--manifest"]):
+        check_launcher(Path(args[1]), Path(args[2]), Path(args[3]), manifest=args[4:] == ["--manifest"])
     else:
         print(__doc__)
         return 2

@@ -109,7 +109,8 @@ TEST(LauncherCheck, SettingsArchiveAndRuntimeChoice) {
 }
 
 // Resources the packager never writes, built by hand: a value without its
-// NUL, bytes after the NUL, a property under another language, a stray type.
+// NUL, bytes after the NUL, a property under another language, a stray type,
+// a version block that cannot be read.
 TEST(LauncherCheck, StoredBytesAndStrayResources) {
     fixtures::StubOptions options;
     Bytes stub = fixtures::Stub(options);
@@ -118,6 +119,7 @@ TEST(LauncherCheck, StoredBytesAndStrayResources) {
         {RT_RCDATA_ID, 2, 1024, Bytes{'1', '.', '4'}},
         {RT_RCDATA_ID, 10, 1024, Bytes{'A', 0, 'B', 0}},
         {RT_RCDATA_ID, 12, 1033, Bytes{'-', 'X', 0}},
+        {5, 1, 1024, Bytes(8, 0)},
         {16, 1, 1024, Bytes(8, 0)},
     };
     Bytes file = ImageWithResources(stub, pe, BuildResourceSection(entries, ResourceSectionRva(pe)), nullptr);
@@ -131,7 +133,8 @@ TEST(LauncherCheck, StoredBytesAndStrayResources) {
         {false, "min_version (2): the stored value has no terminating NUL byte"},
         {true, "error_title (10): bytes after the first NUL are ignored"},
         {true, "resource RCDATA 12 (language 1033) is not one the launcher uses"},
-        {true, "resource version 1 (language 1024) is not one the launcher uses"},
+        {true, "resource dialog 1 (language 1024) is not one the launcher uses"},
+        {true, "version 1 cannot be read: a version node's length is out of range"},
     });
 }
 

@@ -112,7 +112,7 @@ class Dist(unittest.TestCase):
         tree = [(r["type"], r["name"], r["language"]) for r in inspect_json(self.full)["resources"]]
         expected = [("bitmap", "1", 1024), ("icon", "1", 1024)]
         expected += [("RCDATA", str(i), 1024) for i in range(1, 15)]
-        expected += [("icon group", "1", 1024)]
+        expected += [("icon group", "1", 1024), ("manifest", "1", 1024)]
         self.assertEqual(tree, expected)
 
     def test_check_passes_and_exits_zero(self):
@@ -145,15 +145,35 @@ class Dist(unittest.TestCase):
         self.assertEqual(run("java", "-jar", out, "--selftest").stdout.strip(), "sample ok --selftest")
 
     def test_packager_and_resource_script_builds_of_the_sample_agree(self):
-        out = self.dir / "sample-wrapped.exe"
-        result = tovemira("wrap", SOURCE / "examples/sample/tovemira.toml", "--stub", DIST / "tovemira-launcher.exe",
-                          "--jar", DIST / "sample.jar", "-o", out)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        ours, theirs = inspect_json(out), inspect_json(DIST / "sample.exe")
-        del ours["file"], theirs["file"]
-        self.assertEqual(ours, theirs)
+        # The sample's config with the manifest left out (a top-level key,
+        # before its tables), at the same depth
+        # below a tree that has the sample's resources.
+        (self.dir / "resources").symlink_to(SOURCE / "resources")
+        plain = self.dir / "examples/sample/tovemira.toml"
+        plain.parent.mkdir(parents=True)
+        plain.write_text("manifest = false\n" + (SOURCE / "examples/sample/tovemira.toml").read_text())
+        wrapped = {}
+        for name, config in (("plain", plain), ("default", SOURCE / "examples/sample/tovemira.toml")):
+            out = self.dir / f"sample-{name}.exe"
+            result = tovemira("wrap", config, "--stub", DIST / "tovemira-launcher.exe", "--jar", DIST / "sample.jar",
+                              "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            wrapped[name] = inspect_json(out)
+            del wrapped[name]["file"]
+        theirs = inspect_json(DIST / "sample.exe")
+        del theirs["file"]
+        self.assertEqual(wrapped["plain"], theirs)
         self.assertEqual(theirs["checksum"], "valid", "the linker's checksum and ours agree")
         self.assertEqual(theirs["properties"], {"min_version": "1.4.2", "error_title": "Tovemira Sample"})
+        # By default the same resources and the manifest.
+        ours = wrapped["default"]
+        self.assertEqual(ours["resources"][:-1], theirs["resources"])
+        self.assertEqual({k: v for k, v in ours["resources"][-1].items() if k != "size"},
+                         {"type": "manifest", "name": "1", "language": 1024})
+        self.assertEqual(ours["manifest"], {"size": ours["resources"][-1]["size"], "execution_level": "asInvoker",
+                                            "packager_default": True})
+        self.assertEqual((ours["properties"], ours["icons"], ours["version"]),
+                         (theirs["properties"], theirs["icons"], None))
 
     def test_bad_input_is_named_and_leaves_no_file(self):
         bad_dir = self.dir / "bad"
