@@ -52,8 +52,9 @@ def toml_value(v):
 
 def write_config(path, jar, props, splash_image=None):
     """The packager's config: `props` maps config keys (runtime_dir,
-    splash.timeout, runtime.search, ...) to values; a key with a dot goes
-    into the table its first part names ([splash], [runtime])."""
+    splash.timeout, runtime.search, version.file_version, ...) to values; a
+    key with a dot goes into the table its first part names ([splash],
+    [runtime], [version])."""
     top = {"jar": jar}
     tables = {}
     if splash_image:

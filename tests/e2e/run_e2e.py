@@ -286,6 +286,30 @@ class Run:
                 expect("WinVerifyTrust on the %s launcher gave 0x%08x, expected %s"
                        % (name, status, " or ".join("0x%08x" % e for e in expected[name])))
 
+    def check_version_block(self, s, row, job, result, records, seen, expect):
+        """What GetFileVersionInfo and VerQueryValue give back under Wine."""
+        reader = s.win_to_unix(r"C:\e2e\version_read.exe")
+        shutil.copy(os.path.join(self.helpers, "version_read.exe"), reader)
+        read = s.start_job("version-read", r'"C:\e2e\version_read.exe" "%s" C:\e2e\version-read\version.txt'
+                           % row.launcher)
+        if read.wait(timeout=60)["exit"] != 0:
+            expect("version_read found no version block in %s" % row.launcher)
+            return
+        with open(os.path.join(read.dir, "version.txt"), encoding="ascii") as f:
+            got = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        strings = {k[len("string."):]: bytes.fromhex(v).decode("utf-8") for k, v in got.items()
+                   if k.startswith("string.")}
+        props = {k[len("version."):]: v for k, v in row.props.items() if k.startswith("version.")}
+        want = {"file": "4.3.2.1", "product": "4.3.0.0", "translation": "000004b0", "os": "40004", "type": "1"}
+        for key, value in want.items():
+            if got.get(key) != value:
+                expect("version block %s: %r, expected %r" % (key, got.get(key), value))
+        want_strings = {"CompanyName": props["company"], "FileDescription": props["product_name"],
+                        "FileVersion": props["file_version"], "LegalCopyright": props["copyright"],
+                        "ProductName": props["product_name"], "ProductVersion": props["product_version"]}
+        if strings != want_strings:
+            expect("version strings %r, expected %r" % (strings, want_strings))
+
     def during_alias_second_launch(self, s, row, job):
         """Starts the same launcher again while the first application still
         runs from the alias file."""

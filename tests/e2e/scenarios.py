@@ -99,6 +99,13 @@ PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
 PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
 PLAIN_START = started(PLAIN_PROGRAM, PLAIN_LINE)
 WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
+VERSION_PROPS = {
+    "version.file_version": "4.3.2.1",
+    "version.product_version": "4.3 beta",
+    "version.product_name": "Relat\u00f3rios \u2713",
+    "version.company": "Example & Co.",
+    "version.copyright": "\u00a9 2026 Example",
+}
 
 ROWS = [
     # ---- runtime beside the launcher
@@ -119,6 +126,10 @@ ROWS = [
                         '"C:\\Program Files\\My Tool/java runtime\\bin\\javaw.exe" -Xmx256m -Dmode=e2e -jar '
                         '"C:\\Program Files\\My Tool\\My Tool.exe" --profile "a b" "two words"  x\t')),
     Row("no-options-no-tail", props={"runtime_dir": "jre"}, homes=BESIDE, exit=0, runtime=PLAIN_START),
+    # A version block and the manifest: the launch is the same, and Windows
+    # reads the block back (the check runs version_read.exe on the file).
+    Row("version-block", props=dict({"runtime_dir": "jre"}, **VERSION_PROPS), homes=BESIDE, exit=0,
+        runtime=PLAIN_START, check="version_block"),
 
     # ---- working directory
     Row("workdir-parent", props={"runtime_dir": "jre", "working_dir": ".."}, homes=BESIDE, exit=0,
