@@ -1,10 +1,12 @@
 // tovemira: builds a finished launcher from a stub, a config, an icon, a
 // splash bitmap and a JAR, and inspects or checks a finished launcher.
 //
-//   tovemira wrap CONFIG [-o OUT] [--stub STUB] [--jar JAR]
+//   tovemira wrap [CONFIG] [-o OUT] [--stub STUB] [--jar JAR] [--set KEY=VALUE]...
+//   tovemira init JAR [-o CONFIG]
 //   tovemira inspect FILE [--json] [--check]
 //   tovemira check FILE [--json]
 //   tovemira sign LAUNCHER [-o OUT] (--pkcs12 P12 | --cert C --key K | --command "...")
+//   tovemira --version
 //
 // Exit codes: exit_codes.h.
 #include "exit_codes.h"
@@ -13,20 +15,36 @@
 #include "launcher_report.h"
 #include "sign_command.h"
 #include "sign_options.h"
+#include "pe_image.h"
+#include "starter_config.h"
 #include "wrap.h"
 #include "wrap_config.h"
+#include "zip_archive.h"
 
 #include <CLI/CLI.hpp>
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <iostream>
 #include <optional>
+
+// Set by the build: the version, the build tree, and the distribution
+// directory a tool run inside the build tree takes its stubs from.
+#ifndef TOVEMIRA_VERSION
+#define TOVEMIRA_VERSION "unknown"
+#endif
+#ifndef TOVEMIRA_BUILD_DIST
+#define TOVEMIRA_BUILD_DIST ""
+#define TOVEMIRA_BUILD_TREE ""
+#endif
 
 namespace fs = std::filesystem;
 using namespace tovemira;
 
 namespace {
 
-const char *const COMMANDS[] = {"wrap", "inspect", "check", "sign"};
+const char *const COMMANDS[] = {"wrap", "init", "inspect", "check", "sign"};
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -70,24 +88,46 @@ int RunSign(const SignArgs &args) {
     return EXIT_DONE;
 }
 
+// The build's distribution directory counts only for a tool run from its
+// build tree; a copy elsewhere or an installed tool uses its own.
+std::vector<fs::path> DefaultStubDirectories(const char *argv0) {
+    fs::path tool = ToolDirectory(argv0);
+    fs::path inBuild = tool.lexically_relative(fs::u8path(TOVEMIRA_BUILD_TREE));
+    bool fromBuild = *TOVEMIRA_BUILD_TREE && !inBuild.empty() && *inBuild.begin() != "..";
+    return StubDirectories(tool, fromBuild ? fs::u8path(TOVEMIRA_BUILD_DIST) : fs::path());
+}
+
 struct WrapArgs {
     std::string config, output, stub, jar;
+    std::vector<std::string> settings;
 };
 
 int RunWrap(const WrapArgs &args, const char *argv0) {
     fs::path configPath = fs::u8path(args.config);
     WrapConfig config;
+    std::optional<fs::path> jar;
+    if (!args.jar.empty()) jar = fs::u8path(args.jar);
     try {
-        Bytes text = ReadWholeFile(configPath);
-        config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()), configPath);
+        Bytes text = args.config.empty() ? Bytes() : ReadWholeFile(configPath);
+        config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()),
+                                 configPath, args.settings, jar);
     } catch (const FormatError &e) {
-        return Fail(EXIT_PROBLEMS, PathText(configPath) + ": " + e.what() +
-                                       ". Mend the config (tovemira wrap --help lists the keys)");
+        std::string what = e.what();
+        const char *fix = what.rfind("--set", 0) == 0 ? ". Mend the setting (tovemira wrap --help lists the keys)"
+                                                      : ". Mend the config (tovemira wrap --help lists the keys)";
+        return Fail(EXIT_PROBLEMS, (args.config.empty() ? "" : PathText(configPath) + ": ") + what + fix);
     } catch (const FileError &e) {
         return FailWith(e);
     }
-    if (!args.jar.empty()) config.jar = fs::u8path(args.jar);
-    fs::path stub = ResolveStub(config, Given(args.stub), ToolDirectory(argv0));
+    std::vector<fs::path> stubDirectories = DefaultStubDirectories(argv0);
+    fs::path stub = ResolveStub(config, Given(args.stub), stubDirectories);
+    std::error_code ec;
+    if (args.stub.empty() && !config.stub && !fs::exists(stub, ec)) {
+        std::string places;
+        for (const fs::path &d : stubDirectories) places += (places.empty() ? "" : ", ") + PathText(d);
+        return Fail(EXIT_FILE, PathText(stub.filename()) + ": the stub does not exist in " + places +
+                                   ". Give one with --stub FILE or stub = in the config");
+    }
     fs::path output = ResolveOutput(config, Given(args.output));
     try {
         if (config.sign) {
@@ -156,19 +196,84 @@ bool IsCommand(const std::string &word) {
     return false;
 }
 
+struct InitArgs {
+    std::string jar, output = "tovemira.toml";
+};
+
+// Writes a starter config for a JAR; never over an existing file.
+int RunInit(const InitArgs &args) {
+    fs::path jarPath = fs::u8path(args.jar), output = fs::u8path(args.output);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(output, ec)))
+        return Fail(EXIT_FILE, PathText(output) + ": already exists; remove it or choose another file with -o");
+    ArchiveReport archive;
+    try {
+        FileContent content(jarPath);
+        archive = InspectArchive(content.View());
+    } catch (const FileError &e) {
+        return FailWith(e);
+    }
+    if (!archive.isZip)
+        return Fail(EXIT_PROBLEMS, PathText(jarPath) + ": not a JAR (no ZIP archive found). Give the application's JAR");
+    fs::path directory = fs::absolute(output, ec).parent_path();
+    fs::path relative = fs::absolute(jarPath, ec).lexically_relative(directory);
+    std::string jarText = (relative.empty() ? fs::absolute(jarPath, ec) : relative).generic_u8string();
+    std::string name = SuggestedName(archive.mainClass, jarPath.stem().u8string());
+    std::string text = StarterConfig(jarText, archive.mainClass, name);
+    try {
+        WriteFileAtomically(output, {ByteView(reinterpret_cast<const uint8_t *>(text.data()), text.size())});
+    } catch (const std::runtime_error &e) {
+        return FailWith(e);
+    }
+    std::cout << "tovemira: wrote " << PathText(output) << " for " << name
+              << (archive.mainClass ? " (Main-Class " + *archive.mainClass + ")" : " (the JAR names no Main-Class)")
+              << "; edit it, then: tovemira wrap " << PathText(output) << "\n";
+    return EXIT_DONE;
+}
+
+// The version, and which stub `wrap` takes by default: its path, machine,
+// size and CRC-32, so two installations can be told apart.
+std::string VersionText(const char *argv0) {
+    std::string text = std::string("tovemira ") + TOVEMIRA_VERSION + "\n";
+    fs::path stub = ResolveStub(WrapConfig(), std::nullopt, DefaultStubDirectories(argv0));
+    try {
+        FileContent content(stub);
+        ByteView bytes = content.View();
+        uLong crc = crc32(0L, bytes.data, uInt(bytes.size));
+        std::string machine;
+        try {
+            machine = ReadPeImage(bytes).pe32Plus ? "x86-64, " : "i386, ";
+        } catch (const FormatError &) {
+            machine = "not a Windows executable, ";
+        }
+        char crcText[16];
+        snprintf(crcText, sizeof crcText, "%08lx", crc);
+        text += "stub: " + PathText(stub) + " (" + machine + std::to_string(bytes.size) + " bytes, CRC-32 " + crcText + ")\n";
+    } catch (const FileError &) {
+        text += "stub: none found (looked for " + PathText(stub) + ")\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"tovemira: builds, inspects and checks Tovemira launchers"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     app.footer(EXIT_CODE_HELP);
+    bool version = false;
+    app.add_flag("--version", version, "print the version and the default stub, then stop");
 
     WrapArgs wrap;
     CLI::App *wrapCommand = app.add_subcommand("wrap", "Build a launcher from a TOML config");
-    wrapCommand->add_option("CONFIG", wrap.config, "the config file")->required();
+    wrapCommand->add_option("CONFIG", wrap.config, "the config file (optional: --jar and --set may say it all)");
     wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)");
     wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)");
     wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)");
+    wrapCommand->add_option("--set", wrap.settings,
+                            "set a config key, over the config file: --set min_version=11 --set splash.timeout=30")
+        ->type_name("KEY=VALUE")
+        ->allow_extra_args(false);
     wrapCommand->footer(
         "Config keys (paths relative to the config file):\n"
         "  jar (required), icon (.ico or .png), stub, output, manifest (default true)\n"
@@ -181,7 +286,14 @@ int main(int argc, char **argv) {
         "  [runtime] search: \"all\" (default: every known installer's registry keys and JAVA_HOME,\n"
         "    versions compared as numbers) or \"legacy\" (the two JavaSoft keys, byte order)\n"
         "  [version] file_version, product_version, product_name, company, description, copyright\n"
-        "A text is stored exactly as given: an empty text stays present.");
+        "A text is stored exactly as given: an empty text stays present.\n"
+        "--set KEY=VALUE: true and false are flags, \"...\", [...] and {...} are read as TOML,\n"
+        "anything else is a text; paths given so are relative to the current directory.");
+
+    InitArgs init;
+    CLI::App *initCommand = app.add_subcommand("init", "Write a commented starter config for a JAR");
+    initCommand->add_option("JAR", init.jar, "the application's JAR")->required();
+    initCommand->add_option("-o,--output", init.output, "the config to write (default: tovemira.toml)");
 
     InspectArgs inspect;
     CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a launcher file holds");
@@ -202,7 +314,7 @@ int main(int argc, char **argv) {
     AddSignerOptions(signCommand, sign.signer);
 
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
-        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, inspect, check and sign");
+        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, init, inspect, check and sign");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -211,10 +323,16 @@ int main(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         std::string what = e.what();
-        if (argc < 2) what = "no command given; the commands are wrap, inspect, check and sign";
+        if (argc < 2) what = "no command given; the commands are wrap, init, inspect, check and sign";
         return UsageError(what);
     }
+    if (version) {
+        std::cout << VersionText(argv[0]);
+        return 0;
+    }
+    if (app.get_subcommands().empty()) return UsageError("no command given; the commands are wrap, init, inspect, check and sign");
     if (*wrapCommand) return RunWrap(wrap, argv[0]);
+    if (*initCommand) return RunInit(init);
     if (*inspectCommand) return RunInspect(inspect, true);
     if (*signCommand) return RunSign(sign);
     return RunInspect(check, false);

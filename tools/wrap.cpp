@@ -91,13 +91,27 @@ Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vec
 }
 
 fs::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag, const fs::path &toolDirectory) {
+    return ResolveStub(config, flag, std::vector<fs::path>{toolDirectory});
+}
+
+std::vector<fs::path> StubDirectories(const fs::path &toolDirectory, const fs::path &buildDist) {
+    std::vector<fs::path> directories = {toolDirectory, toolDirectory.parent_path() / "share" / "tovemira"};
+    if (!buildDist.empty()) directories.push_back(buildDist);
+    return directories;
+}
+
+fs::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
+                     const std::vector<fs::path> &directories) {
     if (flag) return fs::u8path(*flag);
-    if (!config.stub) return toolDirectory / DEFAULT_STUB;
-    fs::path named = fs::u8path(*config.stub);
-    fs::path beside = config.directory / named;
+    fs::path named = fs::u8path(config.stub.value_or(DEFAULT_STUB));
     std::error_code ec;
-    if (named.has_parent_path() || named.is_absolute() || fs::exists(beside, ec)) return beside;
-    return toolDirectory / named;
+    if (config.stub) {
+        fs::path beside = config.directory / named;
+        if (named.has_parent_path() || named.is_absolute() || fs::exists(beside, ec)) return beside;
+    }
+    for (const fs::path &directory : directories)
+        if (fs::exists(directory / named, ec)) return directory / named;
+    return directories.front() / named;
 }
 
 fs::path ResolveOutput(const WrapConfig &config, const std::optional<std::string> &flag) {

@@ -56,6 +56,18 @@ void RefuseOverwritingInputs(const WrapConfig &config, const std::filesystem::pa
 std::filesystem::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
                                   const std::filesystem::path &toolDirectory);
 
+// The directories a stub given by a bare name (or none) is looked for in, in
+// order: the tool's own directory, share/tovemira beside the tool's bin/ (an
+// installed tool), and `buildDist`, the build's distribution directory, when
+// not empty (a tool run inside its build tree).
+std::vector<std::filesystem::path> StubDirectories(const std::filesystem::path &toolDirectory,
+                                                   const std::filesystem::path &buildDist);
+
+// As above, with the tool's directory replaced by `directories`: a bare name
+// is taken from the first of them that holds it, else from the first.
+std::filesystem::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
+                                  const std::vector<std::filesystem::path> &directories);
+
 // Where the launcher goes: `flag` when given, else the config's output,
 // else the jar's path with the extension .exe.
 std::filesystem::path ResolveOutput(const WrapConfig &config, const std::optional<std::string> &flag);

@@ -11,7 +11,12 @@ namespace tovemira {
 
 namespace {
 
+// Values given with --set are built here, not parsed from the file: they
+// carry no line.
+bool FromCommandLine(const toml::node &node) { return node.source().begin.line == 0; }
+
 [[noreturn]] void Fail(const toml::node &node, const std::string &key, const std::string &what) {
+    if (FromCommandLine(node)) throw FormatError("--set " + key + ": " + what);
     throw FormatError("line " + std::to_string(node.source().begin.line) + ": " + key + ": " + what);
 }
 
@@ -25,7 +30,8 @@ std::string TextValue(const toml::node &node, const std::string &key) {
 std::filesystem::path PathValue(const toml::node &node, const std::string &key, const std::filesystem::path &dir) {
     std::string text = TextValue(node, key);
     if (text.empty()) Fail(node, key, "must not be empty");
-    return dir / std::filesystem::u8path(text);
+    // A path typed on the command line is relative to where it was typed.
+    return (FromCommandLine(node) ? std::filesystem::path() : dir) / std::filesystem::u8path(text);
 }
 
 // The stored text of a property given in the config, or nothing when it is
@@ -141,9 +147,52 @@ SignerChoice ReadSignSection(const toml::table &table, const std::filesystem::pa
     return s;
 }
 
+// The value of a `--set key=value`: true and false are flags, a value in
+// TOML's own form ("text", 'text', [...], {...}) is read as TOML, anything
+// else is the text as typed (so min_version=11 is the text "11").
+void SetValue(toml::table &table, const std::string &name, const std::string &key, const std::string &value) {
+    if (value == "true" || value == "false") {
+        table.insert_or_assign(name, value == "true");
+        return;
+    }
+    if (value.empty() || std::string_view("\"'[{").find(value.front()) == std::string_view::npos) {
+        table.insert_or_assign(name, value);
+        return;
+    }
+    toml::table parsed;
+    try {
+        parsed = toml::parse("v = " + value);
+    } catch (const toml::parse_error &e) {
+        throw FormatError("--set " + key + ": not a TOML value: " + std::string(e.description()));
+    }
+    // Copied, so the value carries no line, as every --set value.
+    parsed["v"].node()->visit([&](auto &node) { table.insert_or_assign(name, node); });
+}
+
+// Applies one `key=value` (a dotted key reaches into a table, made when
+// missing) over the config's tables.
+void ApplySetting(toml::table &root, const std::string &setting) {
+    size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw FormatError("--set " + setting + ": must be key=value, e.g. --set min_version=11");
+    std::string key = setting.substr(0, equals);
+    toml::table *table = &root;
+    size_t start = 0;
+    for (size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1) {
+        std::string part = key.substr(start, dot - start);
+        toml::node *node = table->get(part);
+        if (!node) node = &table->insert_or_assign(part, toml::table{}).first->second;
+        table = node->as_table();
+        if (!table || part.empty()) throw FormatError("--set " + key + ": " + key.substr(0, dot) + " is not a table");
+    }
+    if (start == key.size()) throw FormatError("--set " + key + ": the key ends in a dot");
+    SetValue(*table, key.substr(start), key, setting.substr(equals + 1));
+}
+
 }  // namespace
 
-WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath) {
+WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath,
+                           const std::vector<std::string> &settings, const std::optional<std::filesystem::path> &jar) {
     WrapConfig config;
     config.path = configPath;
     config.directory = configPath.parent_path();
@@ -153,7 +202,8 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
     } catch (const toml::parse_error &e) {
         throw FormatError("line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
     }
-    bool haveJar = false;
+    for (const std::string &setting : settings) ApplySetting(root, setting);
+    bool haveJar = bool(jar);
     // A new launcher finds the runtimes today's installers register.
     config.properties[PROPERTY_RUNTIME_SEARCH] = FLAG_SET;
     for (auto &&[k, node] : root) {
@@ -173,7 +223,8 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
         if (key == "jar") haveJar = true;
         ReadEntry(config, key, node);
     }
-    if (!haveJar) throw FormatError("no jar given (jar = \"app.jar\")");
+    if (!haveJar) throw FormatError("no jar given (jar = \"app.jar\" in the config, or --jar app.jar)");
+    if (jar) config.jar = *jar;
     return config;
 }
 

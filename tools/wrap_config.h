@@ -65,11 +65,19 @@ struct WrapConfig {
     std::vector<std::string> warnings;
 };
 
-// Parses the config text of the file at `configPath`. Throws FormatError
-// naming the line and key for a TOML syntax error, an unknown key, a value
-// of the wrong type, a text that Windows-1252 cannot hold or that holds a
-// NUL, a text longer than its property holds, or a missing jar.
-WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath);
+// Parses the config text of the file at `configPath` (empty text and path:
+// no config file), then applies `settings`, each "key=value" as given to
+// --set, in order over it: a setting overrides the file, a later setting an
+// earlier one; "splash.timeout=30" reaches into [splash]. Every key the file
+// may hold can be set so. A path given by a setting is relative to the
+// current directory. `jar`, when given, is the archive whatever the config
+// says. Throws FormatError naming the line (or the --set) and key for a
+// TOML syntax error, an unknown key, a value of the wrong type, a text that
+// Windows-1252 cannot hold or that holds a NUL, a text longer than its
+// property holds, or a missing jar.
+WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &configPath,
+                           const std::vector<std::string> &settings = {},
+                           const std::optional<std::filesystem::path> &jar = std::nullopt);
 
 }  // namespace tovemira
 
