@@ -7,7 +7,9 @@ DIST   ?= dist
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e test-i686 demo fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps deps-e2e host i686 x64 test test-unit test-e2e test-i686 demo fuzz clean install deb
 
 all: deps host i686 x64
 
@@ -36,7 +38,17 @@ x64: deps
 	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null
 	cmake --build $(BUILD)/x64 -j $(JOBS)
 	@mkdir -p $(DIST)
-	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(DIST)/
+	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(BUILD)/x64/tools/tovemira.exe $(DIST)/
+
+# bin/tovemira and the stubs in share/tovemira/ under PREFIX (DESTDIR is
+# honoured, as usual).
+install: all
+	cmake --install $(BUILD)/host --prefix $(PREFIX)
+
+# A Debian package of the same tree under /usr, written to dist/.
+deb: all
+	cd $(BUILD)/host && cpack -G DEB -B $(abspath $(DIST))/deb
+	cp $(DIST)/deb/*.deb $(DIST)/
 
 # Every test, then the i686 product itself (last: it turns on the emulation
 # that slows any Wine prefix made meanwhile). TEST_I686=0 leaves it out.

@@ -57,8 +57,7 @@ Bytes ReadWholeFile(const fs::path &path) {
 
 #if defined(_WIN32)
 
-FileContent::FileContent(const fs::path &path) : copy_(ReadWholeFile(path)), view_(copy_) {}
-FileContent::~FileContent() = default;
+// FileContent: file_io_win32.cpp.
 
 namespace {
 
