@@ -1,6 +1,9 @@
 # `make deb`: a Debian package of the installed tree (bin/tovemira and the
 # stubs in share/tovemira/), built by CPack under /usr. The package's
 # dependencies are read from the tool's own libraries.
+# `make deb` and `make install` build first; cpack and cmake --install only
+# package and copy what is built.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON CACHE BOOL "install and package without building every target first")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovemira)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
