@@ -26,7 +26,7 @@ ARGS = None
 PKG = r"C:\pkg"
 SRC = r"C:\src"
 NO_CONFIG = ["--set", r"icon=resources\sample.ico", "--set", "min_version=1.4.2",
-             "--set", "error_title=Tovemira Sample"]
+             "--set", "error_title=Tovemira Sample", "--set", "runtime.search=legacy"]
 
 
 class WindowsPackager(unittest.TestCase):

@@ -57,7 +57,8 @@ class Release(unittest.TestCase):
 
     def wrap_without_config(self, tool, out, *extra):
         return run(tool, "wrap", "--jar", JAR, "-o", out, "--set", "icon=resources/sample.ico",
-                   "--set", "min_version=1.4.2", "--set", "error_title=Tovemira Sample", *extra, cwd=SOURCE)
+                   "--set", "min_version=1.4.2", "--set", "error_title=Tovemira Sample", "--set", "runtime.search=legacy",
+                   *extra, cwd=SOURCE)
 
     def test_wrapping_is_reproducible(self):
         again = self.dir / "again.exe"
@@ -99,7 +100,7 @@ class Release(unittest.TestCase):
         self.assertIn('jar = "sample-1.0.jar"', text)
         self.assertIn('output = "Sample.exe"', text)
         ok(run(TOVEMIRA, "wrap", "tovemira.toml", "--stub", STUB, cwd=work))
-        self.assertEqual(properties(TOVEMIRA, work / "Sample.exe"), {"min_version": "1.8", "error_title": "Sample"})
+        self.assertEqual(properties(TOVEMIRA, work / "Sample.exe"), {"min_version": "1.8", "error_title": "Sample", "runtime.search": "true"})
         self.assertEqual(run("java", "-jar", work / "Sample.exe", "--selftest").stdout.strip(), "sample ok --selftest")
 
         again = run(TOVEMIRA, "init", "sample-1.0.jar", cwd=work)
