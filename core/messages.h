@@ -1,7 +1,14 @@
 // Every text the launcher shows, the caption it shows them under, and the
 // one sink through which every failure is reported. Texts are Windows-1252.
+//
+// Each catalogue entry may be replaced by a text of the launcher file: the
+// RCDATA resource MSG_OVERRIDE_FIRST + n (language 1024) replaces entry n of
+// MESSAGE_CATALOGUE. An override is UTF-16LE ending in a zero unit, at most
+// MSG_OVERRIDE_MAX units before it; one without that zero is passed over.
 #ifndef TOVEMIRA_MESSAGES_H
 #define TOVEMIRA_MESSAGES_H
+
+#include <stdint.h>
 
 // Caption of every message box: "Erro" until PrepareLaunch reads
 // PROP_ERROR_TITLE (a longer title is cut to 127 characters).
@@ -20,6 +27,7 @@ extern const char MSG_SPLASH_WINDOW[];          // the splash window cannot be c
 extern const char MSG_SPLASH_CLOSE_TITLE_TOO_LONG[];
 extern const char MSG_START_TIMEOUT[];
 extern const char MSG_SPAWN_FAILED[];           // + the system's text for the error number
+extern const char MSG_PATH_NOT_ANSI[];          // the launcher path has no form in the ANSI code page
 
 // A value too long for the launcher's fixed storage: MSG_TOO_LONG followed
 // by the name of the value (one of the MSG_ITEM_... texts) and a full stop.
@@ -34,9 +42,21 @@ extern const char MSG_ITEM_APP_ARGS[];
 extern const char MSG_ITEM_ARGUMENT_LINE[];
 extern const char MSG_ITEM_COMMAND_TAIL[];
 
-// Shows `text` in a modal message box (OK only, no icon, no owner) under
-// errorTitle; returns when the user has closed it.
-void ReportError(const char *text);
+// The overridable entries, in override order.
+const uint16_t MSG_OVERRIDE_FIRST = 20;
+const int MSG_CATALOGUE_SIZE = 23;
+const int MSG_OVERRIDE_MAX = 511;
+extern const char *const MESSAGE_CATALOGUE[MSG_CATALOGUE_SIZE];
+
+// Shows the text made of `text` and the parts after it that are given (each
+// a catalogue entry or any narrow text) in a modal message box (OK only, no
+// icon, no owner) under errorTitle; returns when the user has closed it.
+// When no part has an override, the box is the narrow one with the joined
+// narrow texts; else the wide one, each overridden part replaced by its
+// override and the others converted from the ANSI code page, under the
+// converted errorTitle. Either text is cut to 1023 characters.
+void ReportError(const char *text, const char *second = nullptr,
+                 const char *third = nullptr, const char *fourth = nullptr);
 
 // Reports MSG_TOO_LONG naming `item`.
 void ReportTooLong(const char *item);

@@ -7,17 +7,45 @@
 
 static const char JAVAW_SUFFIX[] = "\\bin\\javaw.exe";
 
+const uint32_t PATH_UNITS = 260;
+
+// Converts `wide` into `narrow` (`size` bytes) when it comes back unchanged
+// from the ANSI code page. Returns 1, or 0 when something was lost or the
+// narrow form does not fit.
+static int LosslessNarrow(const uint16_t *wide, char *narrow, uint32_t size)
+{
+    uint16_t back[PATH_UNITS];
+    if (PlatformWideToAnsi(wide, narrow, size) == 0 || PlatformAnsiToWide(narrow, back, PATH_UNITS) == 0)
+        return 0;
+    for (uint32_t i = 0; back[i] == wide[i]; i++)
+        if (wide[i] == 0)
+            return 1;
+    return 0;
+}
+
 int LauncherPath(char path[260])
 {
     PlatformModule image = PlatformImageHandle();
     if (image == nullptr)
         return -1;
-    uint32_t length = PlatformModuleFileName(image, path, 260);
+    uint16_t wide[PATH_UNITS];
+    uint32_t length = PlatformModuleFileNameWide(image, wide, PATH_UNITS);
     if (length == 0)
         return -1;
     // The platform cuts a longer name at the buffer's size and then reports
     // the whole size: such a name may have lost its end.
-    if (length >= 260 || strnlen(path, 260) >= 260)
+    if (length >= PATH_UNITS)
+        return LAUNCHER_PATH_TOO_LONG;
+    wide[length] = 0;
+    // A narrow form twice as long as the wide one holds any double-byte text.
+    char narrow[2 * PATH_UNITS];
+    if (!LosslessNarrow(wide, narrow, sizeof narrow)) {
+        uint16_t shortForm[PATH_UNITS];
+        length = PlatformShortPathWide(wide, shortForm, PATH_UNITS);
+        if (length == 0 || length >= PATH_UNITS || !LosslessNarrow(shortForm, narrow, sizeof narrow))
+            return LAUNCHER_PATH_NOT_ANSI;
+    }
+    if (!TextCopy(path, 260, narrow))
         return LAUNCHER_PATH_TOO_LONG;
     const char *slash = strrchr(path, '\\');
     if (slash == nullptr)

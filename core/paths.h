@@ -14,13 +14,19 @@ const size_t RUNTIME_HOME_MAX = 243;
 const size_t PROGRAM_PATH_MAX = 257;
 
 // LauncherPath's result when the running image's file name fills the whole
-// buffer (the platform cut it).
+// buffer (the platform cut it) or its narrow form does not fit 260 bytes.
 const int LAUNCHER_PATH_TOO_LONG = -2;
+// LauncherPath's result when neither the path nor its short form converts
+// to the ANSI code page without loss.
+const int LAUNCHER_PATH_NOT_ANSI = -3;
 
 // Writes the running image's full path into `path` (260 bytes, zero-filled
-// by the caller). Returns the index of its last backslash; -1 when the
-// image's handle or file name cannot be had or the name holds no backslash;
-// LAUNCHER_PATH_TOO_LONG when the name fills the whole buffer.
+// by the caller), in the ANSI code page: the path the system reports, or,
+// when that holds characters the code page lacks, its short (8.3) form.
+// Returns the index of its last backslash; -1 when the image's handle or
+// file name cannot be had or the name holds no backslash;
+// LAUNCHER_PATH_TOO_LONG when the name fills the whole buffer;
+// LAUNCHER_PATH_NOT_ANSI when no form converts without loss.
 int LauncherPath(char path[260]);
 
 // Appends "\bin\javaw.exe" to the runtime home in `home` (a buffer of

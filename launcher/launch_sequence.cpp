@@ -120,6 +120,10 @@ int PrepareLaunch(const char *tail)
         ReportTooLong(MSG_ITEM_EXE_PATH);
         return 0;
     }
+    if (dirLength == LAUNCHER_PATH_NOT_ANSI) {
+        ReportError(MSG_PATH_NOT_ANSI);
+        return 0;
+    }
     if (dirLength < 0) {
         ReportError(MSG_NO_EXE_PATH);
         return 0;
@@ -128,10 +132,7 @@ int PrepareLaunch(const char *tail)
     // 2. The launcher's file opened as a module: its properties.
     PlatformModule module = PlatformLoadModule(launcherPath);
     if (module == nullptr) {
-        char text[1024];
-        TextCopy(text, sizeof text, MSG_EXE_NOT_FOUND);
-        TextAppend(text, sizeof text, launcherPath);
-        ReportError(text);
+        ReportError(MSG_EXE_NOT_FOUND, launcherPath);
         return 0;
     }
 
@@ -175,10 +176,7 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
     if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
         StopWatchdog(); // no tick may read the failure value while the message is open
-        char text[1024];
-        TextCopy(text, sizeof text, MSG_SPAWN_FAILED);
-        TextAppend(text, sizeof text, PlatformErrorText());
-        ReportError(text);
+        ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
         return 1;
     }
 

@@ -5,7 +5,8 @@
 //
 // Conventions: handles are opaque pointer-sized values; texts are narrow,
 // NUL-terminated, in the ANSI code page; buffers are caller-owned and passed
-// with their size in bytes.
+// with their size in bytes. Wide texts are UTF-16 in uint16_t units, NUL-
+// terminated; their buffers are passed with their size in units.
 #ifndef TOVEMIRA_PLATFORM_H
 #define TOVEMIRA_PLATFORM_H
 
@@ -37,12 +38,29 @@ void PlatformStartupInfo(uint32_t *flags, uint32_t *showWindow);
 // Handle of the running image (GetModuleHandle with no name); null on failure.
 PlatformModule PlatformImageHandle(void);
 
-// Full file name of a module into buf (at most size bytes, the platform cuts
-// a longer name). Returns the number of characters written, 0 on failure.
-uint32_t PlatformModuleFileName(PlatformModule module, char *buf, uint32_t size);
+// Full file name of a module, wide (GetModuleFileNameW), into buf (at most
+// size units, the platform cuts a longer name). Returns the number of units
+// written, 0 on failure.
+uint32_t PlatformModuleFileNameWide(PlatformModule module, uint16_t *buf, uint32_t size);
+
+// Short (8.3) form of an existing path (GetShortPathNameW) into buf (`size`
+// units). Returns its length without the NUL, 0 on failure, or size or more
+// when it does not fit. A level without a short name keeps its long name.
+uint32_t PlatformShortPathWide(const uint16_t *path, uint16_t *buf, uint32_t size);
 
 // Opens a file as a module by its full path; null on failure.
 PlatformModule PlatformLoadModule(const char *path);
+
+// ---------------------------------------------------------------- text conversion
+
+// A narrow text in the ANSI code page as UTF-16 into dst (`size` units).
+// Returns the units written, the NUL included; 0 when it does not fit.
+uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size);
+
+// A wide text in the ANSI code page into dst (`size` bytes); a character the
+// code page lacks becomes its default character or a near look-alike.
+// Returns the bytes written, the NUL included; 0 when it does not fit.
+uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size);
 
 // ---------------------------------------------------------------- resources
 
@@ -153,6 +171,9 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size);
 // A modal message box with no owner, one OK button and no icon (MB_OK);
 // returns when the user has closed it.
 void PlatformMessageBox(const char *text, const char *caption);
+
+// The same box through the wide API (MessageBoxW).
+void PlatformMessageBoxWide(const uint16_t *text, const uint16_t *caption);
 
 // Opens an address with the shell's verb "open", no parameters, no directory,
 // show command SW_SHOWNORMAL. Does not wait.

@@ -51,14 +51,31 @@ PlatformModule PlatformImageHandle(void)
     return GetModuleHandleA(NULL);
 }
 
-uint32_t PlatformModuleFileName(PlatformModule module, char *buf, uint32_t size)
+uint32_t PlatformModuleFileNameWide(PlatformModule module, uint16_t *buf, uint32_t size)
 {
-    return GetModuleFileNameA((HMODULE)module, buf, size);
+    return GetModuleFileNameW((HMODULE)module, (WCHAR *)buf, size);
+}
+
+uint32_t PlatformShortPathWide(const uint16_t *path, uint16_t *buf, uint32_t size)
+{
+    return GetShortPathNameW((const WCHAR *)path, (WCHAR *)buf, size);
 }
 
 PlatformModule PlatformLoadModule(const char *path)
 {
     return LoadLibraryA(path);
+}
+
+// ---------------------------------------------------------------- text conversion
+
+uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size)
+{
+    return (uint32_t)MultiByteToWideChar(CP_ACP, 0, text, -1, (WCHAR *)dst, (int)size);
+}
+
+uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
+{
+    return (uint32_t)WideCharToMultiByte(CP_ACP, 0, (const WCHAR *)text, -1, dst, (int)size, NULL, NULL);
 }
 
 // ---------------------------------------------------------------- resources
@@ -236,6 +253,11 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
 void PlatformMessageBox(const char *text, const char *caption)
 {
     MessageBoxA(NULL, text, caption, MB_OK);
+}
+
+void PlatformMessageBoxWide(const uint16_t *text, const uint16_t *caption)
+{
+    MessageBoxW(NULL, (const WCHAR *)text, (const WCHAR *)caption, MB_OK);
 }
 
 void PlatformShellOpen(const char *address)

@@ -47,14 +47,10 @@ int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size
 
 void ReportVersionNotFound(void)
 {
-    char text[1024];
-    TextCopy(text, sizeof text, MSG_VERSION_NOT_FOUND);
-    TextAppend(text, sizeof text, launchState.versionFloor);
-    if (launchState.versionCeiling[0] != '\0') {
-        TextAppend(text, sizeof text, " - ");
-        TextAppend(text, sizeof text, launchState.versionCeiling);
-    }
-    ReportError(text);
+    if (launchState.versionCeiling[0] != '\0')
+        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor, " - ", launchState.versionCeiling);
+    else
+        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor);
     OpenJavaDownloadPage();
 }
 

@@ -126,6 +126,16 @@ void FakeSetRawProperty(uint16_t id, const std::string &bytes)
     fake.properties[id].bytes = std::vector<char>(bytes.begin(), bytes.end());
 }
 
+void FakeSetWideProperty(uint16_t id, const std::u16string &text)
+{
+    std::string bytes;
+    for (char16_t unit : text + u'\0') {
+        bytes += (char)(unit & 0xFF);
+        bytes += (char)(unit >> 8);
+    }
+    FakeSetRawProperty(id, bytes);
+}
+
 void FakeAddDir(const std::string &path)
 {
     std::string key = FakeKeyOf(path);
@@ -227,26 +237,65 @@ PlatformModule PlatformImageHandle(void)
     return fake.imageHandleFails ? nullptr : FakeImageHandle();
 }
 
-// Like the system: a name that does not fit is cut to size - 1 characters,
+// Like the system: a name that does not fit is cut to size - 1 units,
 // terminated, and the whole size is returned.
-uint32_t PlatformModuleFileName(PlatformModule, char *buf, uint32_t size)
+uint32_t PlatformModuleFileNameWide(PlatformModule, uint16_t *buf, uint32_t size)
 {
-    const std::string &name = fake.moduleFileName;
+    std::u16string name = fake.moduleFileNameWide;
+    if (name.empty())
+        for (char c : fake.moduleFileName)
+            name += (char16_t)(unsigned char)c;
     if (name.empty() || size == 0)
         return 0;
-    if (name.size() < size) {
-        std::memcpy(buf, name.c_str(), name.size() + 1);
-        return (uint32_t)name.size();
-    }
-    std::memcpy(buf, name.data(), size - 1);
-    buf[size - 1] = '\0';
-    return size;
+    uint32_t copied = (uint32_t)std::min<size_t>(name.size(), size - 1);
+    std::copy(name.begin(), name.begin() + copied, buf);
+    buf[copied] = 0;
+    return name.size() < size ? copied : size;
+}
+
+uint32_t PlatformShortPathWide(const uint16_t *path, uint16_t *buf, uint32_t size)
+{
+    std::u16string name(reinterpret_cast<const char16_t *>(path));
+    auto it = fake.shortPaths.find(name);
+    if (it != fake.shortPaths.end())
+        name = it->second;
+    if (fake.shortPathFails)
+        return 0;
+    if (name.size() >= size)
+        return (uint32_t)name.size() + 1;
+    std::copy(name.begin(), name.end(), buf);
+    buf[name.size()] = 0;
+    return (uint32_t)name.size();
 }
 
 PlatformModule PlatformLoadModule(const char *path)
 {
     fake.loadedModules.push_back(path);
     return fake.loadModuleFails ? nullptr : FakeLauncherModule();
+}
+
+// ---------------------------------------------------------------- text conversion
+
+uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size)
+{
+    size_t length = std::strlen(text);
+    if (length + 1 > size)
+        return 0;
+    for (size_t i = 0; i <= length; i++)
+        dst[i] = (unsigned char)text[i];
+    return (uint32_t)length + 1;
+}
+
+uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
+{
+    size_t length = 0;
+    while (text[length] != 0)
+        length++;
+    if (length + 1 > size)
+        return 0;
+    for (size_t i = 0; i <= length; i++)
+        dst[i] = text[i] > 0xFF ? '?' : (char)text[i];
+    return (uint32_t)length + 1;
 }
 
 // ---------------------------------------------------------------- resources
@@ -469,6 +518,15 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
 void PlatformMessageBox(const char *text, const char *caption)
 {
     fake.messageBoxes.push_back({text, caption});
+}
+
+void PlatformMessageBoxWide(const uint16_t *text, const uint16_t *caption)
+{
+    FakeMessageBox box;
+    box.wide = true;
+    box.wideText = reinterpret_cast<const char16_t *>(text);
+    box.wideCaption = reinterpret_cast<const char16_t *>(caption);
+    fake.messageBoxes.push_back(box);
 }
 
 void PlatformShellOpen(const char *address)

@@ -40,9 +40,14 @@ struct FakeKey {
     bool openFails = false;
 };
 
+// A narrow box holds text and caption; a wide one (wide set) wideText and
+// wideCaption.
 struct FakeMessageBox {
     std::string text;
     std::string caption;
+    bool wide = false;
+    std::u16string wideText;
+    std::u16string wideCaption;
 };
 
 struct FakeSpawn {
@@ -65,6 +70,14 @@ struct FakePlatform {
     uint32_t startupShowWindow = 0;
     bool imageHandleFails = false;
     std::string moduleFileName;          // the running image's full path
+    // The path as the wide call reports it; when empty, moduleFileName read
+    // in the fake's ANSI code page (Latin-1: byte n is character n; a wide
+    // character above 255 becomes '?').
+    std::u16string moduleFileNameWide;
+    // Short forms by long path; a path not listed has none and comes back
+    // unchanged, as on a volume without 8.3 names.
+    std::map<std::u16string, std::u16string> shortPaths;
+    bool shortPathFails = false;
     bool loadModuleFails = false;
     std::vector<std::string> loadedModules;
 
@@ -121,6 +134,8 @@ std::string FakeKeyOf(const std::string &path);
 void FakeSetProperty(uint16_t id, const std::string &text);
 // Stores a property as exactly these bytes (no NUL added).
 void FakeSetRawProperty(uint16_t id, const std::string &bytes);
+// Stores a property as the text in UTF-16LE and its zero unit.
+void FakeSetWideProperty(uint16_t id, const std::u16string &text);
 
 // Creates a directory and every missing parent.
 void FakeAddDir(const std::string &path);
