@@ -76,6 +76,9 @@ void ReadResources(ByteView file, LauncherFile &l) {
             p.storedSize = uint32_t(r.data.size);
             p.terminated = nul != r.data.data + r.data.size;
             l.properties[uint16_t(r.name.id)] = p;
+        } else if (!r.type.isName && r.type.id == RT_RCDATA_ID && !r.name.isName &&
+                   FindMessageById(uint16_t(r.name.id))) {
+            l.messages[uint16_t(r.name.id)] = DecodeOverride(r.data);
         } else if (Is(r, RT_GROUP_ICON_ID, 1)) {
             l.hasIconGroup = true;
             try {
@@ -144,7 +147,7 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
     for (const IconGroupEntry &e : l.icons) iconIds.insert(e.id);
     for (const ResourceSummary &r : l.resources) {
         bool used = (r.language == LANGUAGE_NEUTRAL_DEFAULT &&
-                     ((r.typeId == RT_RCDATA_ID && FindPropertyById(uint16_t(r.id))) ||
+                     ((r.typeId == RT_RCDATA_ID && (FindPropertyById(uint16_t(r.id)) || FindMessageById(uint16_t(r.id)))) ||
                       (r.typeId == RT_GROUP_ICON_ID && r.id == 1) || (r.typeId == RT_BITMAP_ID && r.id == 1) ||
                       (r.typeId == RT_ICON_ID && iconIds.count(r.id)))) ||
                     ((r.typeId == RT_VERSION_ID || r.typeId == RT_MANIFEST_ID) && r.id == 1);
@@ -180,6 +183,21 @@ void CheckProperties(const LauncherFile &l, Findings &f) {
     for (const Finding &finding : CheckLaunchSettings(settings)) f.list.push_back(finding);
 }
 
+// An override the launcher passes over shows its own text instead.
+void CheckMessages(const LauncherFile &l, Findings &f) {
+    for (const auto &[id, m] : l.messages) {
+        std::string name = std::string("messages.") + FindMessageById(id)->key + " (" + std::to_string(id) + ")";
+        if (!m.terminated)
+            f.Problem(name + ": no terminating zero unit; the launcher shows its own text instead");
+        else if (m.units > MESSAGE_OVERRIDE_CAPACITY)
+            f.Problem(name + ": " + std::to_string(m.units) + " UTF-16 units, the launcher holds at most " +
+                      std::to_string(MESSAGE_OVERRIDE_CAPACITY) + "; it shows its own text instead");
+        else if (m.storedSize > 2 * (m.units + 1))
+            f.Warning(name + ": bytes after the zero unit are ignored");
+        if (!m.valid) f.Problem(name + ": not valid UTF-16 text (an unpaired surrogate)");
+    }
+}
+
 void CheckArchive(const LauncherFile &l, Findings &f) {
     if (l.archiveSize == 0) {
         f.Problem("no archive is appended behind the image");
@@ -198,6 +216,7 @@ std::vector<Finding> CheckLauncherFile(const LauncherFile &launcher) {
     Findings f;
     CheckLayout(launcher, f);
     CheckProperties(launcher, f);
+    CheckMessages(launcher, f);
     CheckArchive(launcher, f);
     return f.list;
 }

@@ -9,6 +9,7 @@
 #include "icon_file.h"
 #include "launch_rules.h"
 #include "manifest.h"
+#include "message_overrides.h"
 #include "pe_image.h"
 #include "signature_layout.h"
 #include "version_block.h"
@@ -49,6 +50,7 @@ struct LauncherFile {
     SignatureSummary signature;
     std::vector<ResourceSummary> resources;
     std::map<uint16_t, StoredProperty> properties;   // RCDATA 1..13 under language 1024
+    std::map<uint16_t, StoredOverride> messages;     // message overrides, RCDATA 20 and up
     bool hasIconGroup = false;
     std::vector<IconGroupEntry> icons;               // entries of icon group 1
     std::optional<DibInfo> bitmap;                   // bitmap 1

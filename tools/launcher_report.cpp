@@ -138,6 +138,12 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
         std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), info.key);
         o << label << Quoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
     }
+    o << "messages:" << (l.messages.empty() ? "     the launcher's own\n" : "\n");
+    for (const auto &[id, m] : l.messages) {
+        char label[64];
+        std::snprintf(label, sizeof label, "  %2u %-27s ", unsigned(id), FindMessageById(id)->key);
+        o << label << Quoted(m.text) << (m.terminated ? "" : " (no zero unit)") << "\n";
+    }
     o << "icon:         ";
     if (!l.hasIconGroup) o << "none\n";
     else if (l.icons.empty()) o << "group 1, unreadable\n";
@@ -201,6 +207,13 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     bool first = true;
     for (const auto &[id, p] : l.properties) {
         o << (first ? "\n" : ",\n") << "    " << Quoted(FindPropertyById(id)->key) << ": " << Quoted(PropertyValueUtf8(p));
+        first = false;
+    }
+    o << (first ? "},\n" : "\n  },\n");
+    o << "  \"messages\": {";
+    first = true;
+    for (const auto &[id, m] : l.messages) {
+        o << (first ? "\n" : ",\n") << "    " << Quoted(FindMessageById(id)->key) << ": " << Quoted(m.text);
         first = false;
     }
     o << (first ? "},\n" : "\n  },\n");

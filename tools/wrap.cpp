@@ -83,6 +83,8 @@ Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vec
         const std::string &manifest = DefaultManifest();
         entries.push_back({RT_MANIFEST_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, Bytes(manifest.begin(), manifest.end())});
     }
+    for (const auto &[id, bytes] : content.messages)
+        entries.push_back({RT_RCDATA_ID, id, LANGUAGE_NEUTRAL_DEFAULT, Bytes(bytes.begin(), bytes.end())});
     return Blame("stub", [&] {
         uint32_t rva = ResourceSectionRva(pe);
         Bytes section = BuildResourceSection(entries, rva);
@@ -229,6 +231,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     Bytes stub = ReadInput(stubPath, STUB);
     LauncherContent content;
     content.properties = config.properties;
+    content.messages = config.messages;
     if (config.icon) {
         content.iconFile = ReadInput(*config.icon, ICON);
         if (IsPng(content.iconFile))

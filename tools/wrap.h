@@ -21,11 +21,12 @@ struct LauncherContent {
     std::map<uint16_t, std::string> properties;   // id -> stored text, without the NUL
     Bytes versionBlock;                           // empty: no version block
     bool manifest = false;                        // store the default manifest
+    std::map<uint16_t, std::string> messages;     // id -> stored bytes, the zero unit included
 };
 
 // The image part of a launcher: `stub` with a resource section holding the
 // icon images as icon resources 1..n, icon group 1, bitmap 1, RCDATA
-// resources for the properties, version 1 and manifest 1, all under
+// resources for the properties and the messages, version 1 and manifest 1, all under
 // language 1024. Throws FormatError
 // prefixed with which input is at fault ("stub: ...", "icon: ...").
 Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vector<std::string> *notes);

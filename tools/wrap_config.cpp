@@ -1,8 +1,11 @@
 #include "wrap_config.h"
 
 #include "bytes.h"
+#include "message_overrides.h"
 #include "property_table.h"
 #include "text_encoding.h"
+
+#include <algorithm>
 
 #define TOML_HEADER_ONLY 1
 #include <toml++/toml.h>
@@ -147,46 +150,32 @@ SignerChoice ReadSignSection(const toml::table &table, const std::filesystem::pa
     return s;
 }
 
-// The value of a `--set key=value`: true and false are flags, a value in
-// TOML's own form ("text", 'text', [...], {...}) is read as TOML, anything
-// else is the text as typed (so min_version=11 is the text "11").
-void SetValue(toml::table &table, const std::string &name, const std::string &key, const std::string &value) {
-    if (value == "true" || value == "false") {
-        table.insert_or_assign(name, value == "true");
-        return;
+// The [messages] table: the preset first, then the messages of its own.
+void ReadMessages(WrapConfig &config, const toml::node &node) {
+    const toml::table *table = node.as_table();
+    if (!table) Fail(node, "messages", "must be a table");
+    if (const toml::node *language = table->get("language")) {
+        std::string name = TextValue(*language, "messages.language");
+        const std::vector<std::string> &languages = MessageLanguages();
+        if (std::find(languages.begin(), languages.end(), name) == languages.end()) {
+            std::string known;
+            for (const std::string &l : languages) known += (known.empty() ? "" : ", ") + l;
+            Fail(*language, "messages.language", "unknown language \"" + name + "\"; the presets are " + known);
+        }
+        for (const MessageInfo &m : MessageTable()) config.messages[m.id] = EncodeOverride(PresetText(m, name));
     }
-    if (value.empty() || std::string_view("\"'[{").find(value.front()) == std::string_view::npos) {
-        table.insert_or_assign(name, value);
-        return;
+    for (auto &&[k, value] : *table) {
+        std::string key = "messages." + std::string(k.str());
+        if (k.str() == "language") continue;
+        const MessageInfo *info = FindMessageByKey(std::string(k.str()));
+        if (!info) Fail(value, key, "unknown message");
+        std::string text = TextValue(value, key);
+        try {
+            config.messages[info->id] = EncodeOverride(text);
+        } catch (const FormatError &e) {
+            Fail(value, key, e.what());
+        }
     }
-    toml::table parsed;
-    try {
-        parsed = toml::parse("v = " + value);
-    } catch (const toml::parse_error &e) {
-        throw FormatError("--set " + key + ": not a TOML value: " + std::string(e.description()));
-    }
-    // Copied, so the value carries no line, as every --set value.
-    parsed["v"].node()->visit([&](auto &node) { table.insert_or_assign(name, node); });
-}
-
-// Applies one `key=value` (a dotted key reaches into a table, made when
-// missing) over the config's tables.
-void ApplySetting(toml::table &root, const std::string &setting) {
-    size_t equals = setting.find('=');
-    if (equals == std::string::npos || equals == 0)
-        throw FormatError("--set " + setting + ": must be key=value, e.g. --set min_version=11");
-    std::string key = setting.substr(0, equals);
-    toml::table *table = &root;
-    size_t start = 0;
-    for (size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1) {
-        std::string part = key.substr(start, dot - start);
-        toml::node *node = table->get(part);
-        if (!node) node = &table->insert_or_assign(part, toml::table{}).first->second;
-        table = node->as_table();
-        if (!table || part.empty()) throw FormatError("--set " + key + ": " + key.substr(0, dot) + " is not a table");
-    }
-    if (start == key.size()) throw FormatError("--set " + key + ": the key ends in a dot");
-    SetValue(*table, key.substr(start), key, setting.substr(equals + 1));
 }
 
 }  // namespace
@@ -218,6 +207,10 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
             const toml::table *sign = node.as_table();
             if (!sign) Fail(node, key, "must be a table");
             config.sign = ReadSignSection(*sign, config.directory);
+            continue;
+        }
+        if (key == "messages") {
+            ReadMessages(config, node);
             continue;
         }
         if (key == "jar") haveJar = true;

@@ -25,6 +25,9 @@
 //   search = "all"                   # optional: "all" (the default) stores
 //                                    # the flag of the wider installed-runtime
 //                                    # search; "legacy" leaves it out
+//   [messages]                       # optional: the launcher's messages
+//   language = "de"                  # a preset: en, de, fr, es or pt
+//   no_runtime = "..."               # a message of its own (any language)
 //
 // Paths are relative to the config file's directory. Texts are stored exactly
 // as given (converted to Windows-1252), so an empty string is stored as a
@@ -32,6 +35,9 @@
 // given as false is not stored, and a flag given as a string is stored as
 // that string (the launcher sets a flag only for the exact text "true").
 // The time-out may be an integer or a string.
+// Messages are stored in UTF-16: a preset stores every message, a message
+// key stores that one (over the preset's); without [messages] none is stored
+// and the launcher shows its own.
 #ifndef TOVEMIRA_TOOLS_WRAP_CONFIG_H
 #define TOVEMIRA_TOOLS_WRAP_CONFIG_H
 
@@ -62,6 +68,7 @@ struct WrapConfig {
     std::optional<std::filesystem::path> output;
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
     std::optional<SignerChoice> sign;             // the [sign] section, paths resolved
+    std::map<uint16_t, std::string> messages;     // id -> UTF-16LE text and its zero unit
     std::vector<std::string> warnings;
 };
 

@@ -1,0 +1,244 @@
+#include "message_overrides.h"
+
+#include <algorithm>
+
+namespace tovemira {
+
+const std::vector<MessageInfo> &MessageTable() {
+    // A fixed text that is followed by more (a path, the version window, the
+    // system's text, a value's name) ends where that text joins it.
+    static const std::vector<MessageInfo> table = {
+        {20, "no_exe_path",
+         {"Cannot determine the path of the program file.",
+          "Der Pfad der Programmdatei kann nicht ermittelt werden.",
+          "Impossible de déterminer le chemin du fichier programme.",
+          "No se puede determinar la ruta del archivo del programa.",
+          "Não foi possível determinar aquivo exe."}},
+        {21, "exe_not_found",
+         {"Cannot find the file: ",
+          "Die Datei wurde nicht gefunden: ",
+          "Fichier introuvable : ",
+          "No se encuentra el archivo: ",
+          "Não foi possível encontrar o arquivo: "}},
+        {22, "no_runtime",
+         {"No Java runtime was found, or javaw.exe is missing.",
+          "Es wurde keine Java-Laufzeitumgebung gefunden, oder javaw.exe fehlt.",
+          "Aucun environnement d'exécution Java n'a été trouvé, ou javaw.exe est absent.",
+          "No se ha encontrado ningún entorno de ejecución de Java, o falta javaw.exe.",
+          "Não foi possível encontrar uma JRE ou javaw.exe está faltando."}},
+        {23, "javaw_missing",
+         {"Java was found, but javaw.exe is missing.",
+          "Java wurde gefunden, aber javaw.exe fehlt.",
+          "Java a été trouvé, mais javaw.exe est absent.",
+          "Se ha encontrado Java, pero falta javaw.exe.",
+          "Java encontrado, mas javaw.exe está faltando."}},
+        {24, "version_not_found",
+         {"No suitable Java version was found: ",
+          "Es wurde keine passende Java-Version gefunden: ",
+          "Aucune version de Java adaptée n'a été trouvée : ",
+          "No se ha encontrado ninguna versión adecuada de Java: ",
+          "Não foi possível encontrar Java versão "}},
+        {25, "splash_timeout_missing",
+         {"Cannot read the splash screen's time-out.",
+          "Die Anzeigedauer des Startbildschirms kann nicht gelesen werden.",
+          "Impossible de lire la durée d'affichage de l'écran de démarrage.",
+          "No se puede leer el tiempo de espera de la pantalla de bienvenida.",
+          "Não foi possível ler o tempo limite da tela de abertura."}},
+        {26, "splash_timeout_invalid",
+         {"The splash screen's time-out is not valid.",
+          "Die Anzeigedauer des Startbildschirms ist ungültig.",
+          "La durée d'affichage de l'écran de démarrage n'est pas valide.",
+          "El tiempo de espera de la pantalla de bienvenida no es válido.",
+          "O tempo limite da tela de abertura é inválido."}},
+        {27, "splash_image",
+         {"Cannot load the splash screen.",
+          "Der Startbildschirm kann nicht geladen werden.",
+          "Impossible de charger l'écran de démarrage.",
+          "No se puede cargar la pantalla de bienvenida.",
+          "Não foi possível carregar a tela de abertura."}},
+        {28, "splash_window",
+         {"Cannot create the splash screen window.",
+          "Das Fenster des Startbildschirms kann nicht erstellt werden.",
+          "Impossible de créer la fenêtre de l'écran de démarrage.",
+          "No se puede crear la ventana de la pantalla de bienvenida.",
+          "Não foi possível criar a janela da tela de abertura."}},
+        {29, "splash_close_title_too_long",
+         {"The window title that closes the splash screen is too long.",
+          "Der Fenstertitel, der den Startbildschirm schließt, ist zu lang.",
+          "Le titre de fenêtre qui ferme l'écran de démarrage est trop long.",
+          "El título de ventana que cierra la pantalla de bienvenida es demasiado largo.",
+          "O título de janela que fecha a tela de abertura é longo demais."}},
+        {30, "start_timeout",
+         {"Cannot start the application: the operation timed out.",
+          "Die Anwendung kann nicht gestartet werden: Zeitüberschreitung.",
+          "Impossible de démarrer l'application : le délai d'attente est dépassé.",
+          "No se puede iniciar la aplicación: se agotó el tiempo de espera.",
+          "Não foi possível iniciar a aplicação: tempo esgotado de operação."}},
+        {31, "spawn_failed",
+         {"An error occurred while starting the application:\n",
+          "Beim Starten der Anwendung ist ein Fehler aufgetreten:\n",
+          "Une erreur s'est produite au démarrage de l'application :\n",
+          "Se produjo un error al iniciar la aplicación:\n",
+          "Um erro ocorreu ao abrir a aplicação...\n"}},
+        {32, "too_long",
+         {"Value too long: ",
+          "Wert zu lang: ",
+          "Valeur trop longue : ",
+          "Valor demasiado largo: ",
+          "Valor longo demais: "}},
+        {33, "item_exe_path",
+         {"path of the program file", "Pfad der Programmdatei", "chemin du fichier programme",
+          "ruta del archivo del programa", "caminho do arquivo exe"}},
+        {34, "item_work_dir",
+         {"working directory", "Arbeitsverzeichnis", "répertoire de travail", "directorio de trabajo",
+          "diretório de trabalho"}},
+        {35, "item_runtime_dir",
+         {"Java directory", "Java-Verzeichnis", "répertoire de Java", "directorio de Java", "diretório do Java"}},
+        {36, "item_min_version",
+         {"minimum Java version", "Java-Mindestversion", "version minimale de Java", "versión mínima de Java",
+          "versão mínima do Java"}},
+        {37, "item_max_version",
+         {"maximum Java version", "Java-Höchstversion", "version maximale de Java", "versión máxima de Java",
+          "versão máxima do Java"}},
+        {38, "item_jvm_options",
+         {"Java options", "Java-Optionen", "options de Java", "opciones de Java", "opções do Java"}},
+        {39, "item_app_args",
+         {"application arguments", "Argumente der Anwendung", "arguments de l'application",
+          "argumentos de la aplicación", "argumentos da aplicação"}},
+        {40, "item_argument_line",
+         {"Java command line", "Java-Befehlszeile", "ligne de commande de Java", "línea de comandos de Java",
+          "linha de argumentos do Java"}},
+        {41, "item_command_tail",
+         {"command-line arguments", "Befehlszeilenargumente", "arguments de la ligne de commande",
+          "argumentos de la línea de comandos", "argumentos da linha de comando"}},
+        {42, "path_not_ansi",
+         {"Cannot use the path of the program file: it contains characters this system does not support.",
+          "Der Pfad der Programmdatei kann nicht verwendet werden: Er enthält Zeichen, die dieses System nicht "
+          "unterstützt.",
+          "Impossible d'utiliser le chemin du fichier programme : il contient des caractères que ce système ne "
+          "prend pas en charge.",
+          "No se puede usar la ruta del archivo del programa: contiene caracteres que este sistema no admite.",
+          "Não foi possível usar o caminho do arquivo exe: ele contém caracteres que o sistema não suporta."}},
+    };
+    return table;
+}
+
+const MessageInfo *FindMessageById(uint16_t id) {
+    for (const MessageInfo &m : MessageTable())
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+const MessageInfo *FindMessageByKey(const std::string &key) {
+    for (const MessageInfo &m : MessageTable())
+        if (key == m.key) return &m;
+    return nullptr;
+}
+
+const std::vector<std::string> &MessageLanguages() {
+    static const std::vector<std::string> languages = {"en", "de", "fr", "es", "pt"};
+    return languages;
+}
+
+std::string PresetText(const MessageInfo &info, const std::string &language) {
+    const std::vector<std::string> &languages = MessageLanguages();
+    auto it = std::find(languages.begin(), languages.end(), language);
+    if (it == languages.end()) throw FormatError("unknown language \"" + language + "\"");
+    return info.texts[it - languages.begin()];
+}
+
+namespace {
+
+void AppendUnit(std::string &out, uint32_t unit) {
+    out += char(unit & 0xFF);
+    out += char(unit >> 8);
+}
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The code point starting at in[i]; advances i. Throws on invalid UTF-8.
+uint32_t NextCodePoint(const std::string &in, size_t &i) {
+    static const char *invalid = "the text is not valid UTF-8";
+    uint8_t b = uint8_t(in[i]);
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > in.size()) throw FormatError(invalid);
+    uint32_t cp = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+        uint8_t c = uint8_t(in[i + k]);
+        if ((c & 0xC0) != 0x80) throw FormatError(invalid);
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) throw FormatError(invalid);
+    i += length;
+    return cp;
+}
+
+}  // namespace
+
+std::string EncodeOverride(const std::string &utf8) {
+    std::string out;
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = NextCodePoint(utf8, i);
+        if (cp == 0) throw FormatError("must not contain a NUL character");
+        if (cp < 0x10000) {
+            AppendUnit(out, cp);
+            units += 1;
+        } else {
+            AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
+            AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            units += 2;
+        }
+    }
+    if (units > MESSAGE_OVERRIDE_CAPACITY)
+        throw FormatError("too long: " + std::to_string(units) + " UTF-16 units, the launcher holds at most " +
+                          std::to_string(MESSAGE_OVERRIDE_CAPACITY));
+    AppendUnit(out, 0);
+    return out;
+}
+
+StoredOverride DecodeOverride(ByteView data) {
+    StoredOverride o;
+    o.storedSize = uint32_t(data.size);
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i + 1 < data.size; i += 2) {
+        uint16_t unit = uint16_t(data.data[i] | data.data[i + 1] << 8);
+        if (unit == 0) {
+            o.terminated = true;
+            break;
+        }
+        units.push_back(unit);
+    }
+    o.units = units.size();
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            AppendUtf8(o.text, 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else if (u >= 0xD800 && u < 0xE000) {
+            o.valid = false;
+            AppendUtf8(o.text, 0xFFFD);
+        } else {
+            AppendUtf8(o.text, u);
+        }
+    }
+    return o;
+}
+
+}  // namespace tovemira
