@@ -6,9 +6,10 @@
  * class "#32770" is recorded and then closed with OK: DELAY_MS after it was
  * first seen (so that anything its owner wrongly does while the box is still
  * open happens before the press), its caption and the text of its control
- * 0xFFFF are read byte for byte in the ANSI code page and WM_COMMAND IDOK is
- * posted to it. One line a dialog is appended to LOG:
+ * 0xFFFF are read byte for byte in the ANSI code page and in UTF-16LE, and
+ * WM_COMMAND IDOK is posted to it. One line a dialog is appended to LOG:
  *     dialog pid=<owner process> seen=<unix time> pressed=<unix time> caption=<hex> text=<hex> icon=<0 or 1>
+ *            wcaption=<hex of UTF-16LE> wtext=<hex of UTF-16LE>
  * (icon=1: an icon control of the box holds an icon). Every top-level window
  * of the class "Static" (the launcher's splash) gets a line when it is first
  * seen and whenever its styles change:
@@ -59,6 +60,24 @@ static void WindowText(HWND w, char *buf, size_t size)
     if (!SendMessageTimeoutA(w, WM_GETTEXT, (WPARAM)size, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, &got))
         buf[0] = 0;
     buf[size - 1] = 0;
+}
+
+/* The same, in UTF-16: the text of a wide message box in any script. */
+static void WindowTextWide(HWND w, WCHAR *buf, size_t size)
+{
+    DWORD_PTR got = 0;
+    buf[0] = 0;
+    if (!SendMessageTimeoutW(w, WM_GETTEXT, (WPARAM)size, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, &got))
+        buf[0] = 0;
+    buf[size - 1] = 0;
+}
+
+static void HexWide(const WCHAR *s, char *out, size_t size)
+{
+    size_t o = 0;
+    for (; *s && o + 5 < size; s++, o += 4)
+        sprintf(out + o, "%02x%02x", (unsigned)(*s & 0xFF), (unsigned)(*s >> 8));
+    out[o] = 0;
 }
 
 static HWND MessageTextControl(HWND dialog)
@@ -131,14 +150,22 @@ static void RecordAndPress(struct Pending *p)
 {
     char caption[2048], text[4096];
     char hexCaption[4096 + 1], hexText[8192 + 1];
+    static WCHAR wideCaption[2048], wideText[4096];
+    static char hexWideCaption[8192 + 1], hexWideText[16384 + 1];
     DWORD pid = 0;
     GetWindowThreadProcessId(p->window, &pid);
     WindowText(p->window, caption, sizeof caption);
     HWND t = MessageTextControl(p->window);
-    if (t)
+    WindowTextWide(p->window, wideCaption, 2048);
+    if (t) {
         WindowText(t, text, sizeof text);
-    else
+        WindowTextWide(t, wideText, 4096);
+    } else {
         strcpy(text, "");
+        wideText[0] = 0;
+    }
+    HexWide(wideCaption, hexWideCaption, sizeof hexWideCaption);
+    HexWide(wideText, hexWideText, sizeof hexWideText);
     Hex(caption, hexCaption, sizeof hexCaption);
     Hex(text, hexText, sizeof hexText);
     int icon = HasIcon(p->window);
@@ -146,8 +173,9 @@ static void RecordAndPress(struct Pending *p)
     PostMessageA(p->window, WM_COMMAND, IDOK, 0);
     FILE *f = fopen(logPath, "ab");
     if (f) {
-        fprintf(f, "dialog pid=%lu seen=%.3f pressed=%.3f caption=%s text=%s icon=%d%s\n", (unsigned long)pid,
-                p->seen, pressed, hexCaption, hexText, icon, t ? "" : " notext=1");
+        fprintf(f, "dialog pid=%lu seen=%.3f pressed=%.3f caption=%s text=%s icon=%d wcaption=%s wtext=%s%s\n",
+                (unsigned long)pid, p->seen, pressed, hexCaption, hexText, icon, hexWideCaption, hexWideText,
+                t ? "" : " notext=1");
         fclose(f);
     }
     p->pressed = 1;

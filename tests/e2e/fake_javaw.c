@@ -11,6 +11,8 @@
  *     cwd=<GetCurrentDirectoryA>
  *     start=<unix time>
  *     first=<unix time at its entry, before the record was written>
+ *     longpath=<its own path in long form, UTF-8>
+ *     longjar=<the path after -jar in long form, UTF-8; when there is one>
  * and then runs <dir>\java.ctl, one action a line:
  *     sleep MS          wait, pumping window messages
  *     window TITLE      open a visible top-level window with that title
@@ -22,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "helper_common.h"
 
@@ -41,6 +44,37 @@ static void AppendTime(const char *key)
     char buf[64];
     snprintf(buf, sizeof buf, "%.3f", UnixNow());
     AppendRecord(key, buf);
+}
+
+/* Records the long form of a path (GetLongPathNameW) in UTF-8: the file a
+ * short 8.3 path names. */
+static void AppendLongPath(const char *key, const WCHAR *path)
+{
+    WCHAR longPath[MAX_PATH * 2];
+    char utf8[MAX_PATH * 6];
+    DWORD n = GetLongPathNameW(path, longPath, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2)
+        lstrcpynW(longPath, path, MAX_PATH * 2);
+    if (WideCharToMultiByte(CP_UTF8, 0, longPath, -1, utf8, sizeof utf8, NULL, NULL) > 0)
+        AppendRecord(key, utf8);
+}
+
+/* The quoted path after " -jar " on the command line, or nothing. */
+static void AppendLongJar(void)
+{
+    const WCHAR *line = GetCommandLineW();
+    const WCHAR *jar = wcsstr(line, L" -jar \"");
+    if (!jar)
+        return;
+    jar += 7;
+    WCHAR path[MAX_PATH * 2];
+    size_t i = 0;
+    while (jar[i] && jar[i] != L'"' && i + 1 < MAX_PATH * 2) {
+        path[i] = jar[i];
+        i++;
+    }
+    path[i] = 0;
+    AppendLongPath("longjar", path);
 }
 
 static LRESULT CALLBACK AppWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -108,6 +142,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
     char firstText[64];
     snprintf(firstText, sizeof firstText, "%.4f", first);
     AppendRecord("first", firstText);
+    WCHAR widePath[MAX_PATH + 1] = {0};
+    GetModuleFileNameW(NULL, widePath, MAX_PATH);
+    AppendLongPath("longpath", widePath);
+    AppendLongJar();
 
     char ctl[MAX_PATH + 16];
     snprintf(ctl, sizeof ctl, "%s\\java.ctl", dir);

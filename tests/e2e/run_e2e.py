@@ -36,7 +36,7 @@ WS_VISIBLE = 0x10000000
 WS_EX_TOOLWINDOW = 0x80
 WS_EX_APPWINDOW = 0x40000
 # Top directories the rows lay out; each row starts without them.
-ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool"] + scenarios.DISCOVERY_DIRS
+ROW_DIRS = [r"C:\Apps", r"C:\Program Files\My Tool", scenarios.POLISH_HOME] + scenarios.DISCOVERY_DIRS
 
 
 class Failed(Exception):
@@ -182,7 +182,7 @@ class Run:
             expect("exit code %d, expected %d" % (result["exit"], row.exit))
 
         dialogs = [d for d in s.dialogs() if d["pid"] == result["pid"]]
-        got = [(d["caption"], d["text"]) for d in dialogs]
+        got = [seen_as(d, row.dialogs[i] if i < len(row.dialogs) else None) for i, d in enumerate(dialogs)]
         if got != row.dialogs:
             expect("messages %s, expected %s" % (show_dialogs(got), show_dialogs(row.dialogs)))
         if any(d["icon"] for d in dialogs):
@@ -237,6 +237,24 @@ class Run:
             time.sleep(0.2)
 
     # ------------------------------------------------------------ further checks
+
+    def check_short_paths(self, s, row, job, result, records, seen, expect):
+        """The launcher in a folder the ANSI code page cannot spell: the
+        runtime is started on the short form of the path beside it, and -jar
+        names the launcher's real file (the stand-in reads both back in their
+        long form)."""
+        if not records:
+            return
+        rec = records[0]
+        home = row.homes and next(iter(row.homes))
+        want = {"longpath": home + r"\bin\javaw.exe", "longjar": row.launcher}
+        for key, path in want.items():
+            got = rec.get(key, b"").decode("utf-8").replace("/", "\\")
+            if got.lower() != path.lower():
+                expect("%s %r, expected %r" % (key, got, path))
+        cmdline = rec.get("cmdline", b"")
+        if not cmdline.isascii() or b" -jar \"" not in cmdline:
+            expect("runtime command line %r is not the ASCII short form with -jar" % cmdline)
 
     def check_ends_with_app(self, s, row, job, result, records, seen, expect):
         if records and "end" in records[0]:
@@ -380,18 +398,28 @@ class Run:
 
 def check_record(rec, want, expect):
     path = rec.get("path", b"").decode(CODEPAGE)
-    if path.lower().replace("/", "\\") != want["path"].lower():
+    if want["path"] is not None and path.lower().replace("/", "\\") != want["path"].lower():
         expect("runtime program %r, expected %r" % (path, want["path"]))
     cmdline = rec.get("cmdline", b"")
-    if cmdline != want["cmdline"].encode(CODEPAGE):
+    if want["cmdline"] is not None and cmdline != want["cmdline"].encode(CODEPAGE):
         expect("runtime command line %r, expected %r" % (cmdline.decode(CODEPAGE), want["cmdline"]))
     cwd = rec.get("cwd", b"").decode(CODEPAGE).rstrip("\\")
     if cwd.lower() != want["cwd"].lower():
         expect("runtime working directory %r, expected %r" % (cwd, want["cwd"]))
 
 
+def seen_as(dialog, want):
+    """A dialog's (caption, text) as the expectation is written: read wide
+    when the expected text is a str, else its ANSI bytes."""
+    if want is not None and isinstance(want[1], str):
+        return dialog["wcaption"], dialog["wtext"]
+    return dialog["caption"], dialog["text"]
+
+
 def show_dialogs(dialogs):
-    return "[%s]" % ", ".join("%r: %r" % (c.decode(CODEPAGE), t.decode(CODEPAGE)) for c, t in dialogs)
+    def text(t):
+        return t if isinstance(t, str) else t.decode(CODEPAGE)
+    return "[%s]" % ", ".join("%r: %r" % (text(c), text(t)) for c, t in dialogs)
 
 
 def cached_download_url(host_build):

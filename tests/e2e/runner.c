@@ -4,6 +4,7 @@
  *
  * JOBFILE holds "key=value" lines, read as raw bytes:
  *     cmdline=<the command line, passed to CreateProcessA byte for byte>
+ *     wcmdline=<the command line in UTF-8, passed to CreateProcessW>
  *     cwd=<current directory for the process>           (optional)
  *     env=<NAME=VALUE>                                 (any number)
  *     timeout=<milliseconds>                           (default 60000)
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
         return 2;
     }
     static char cmdline[32768];
+    static WCHAR wideCmdline[32768];
+    int wide = 0;
     char cwd[MAX_PATH + 1] = "";
     char result[MAX_PATH + 1] = "";
     DWORD timeout = 60000;
@@ -45,6 +48,8 @@ int main(int argc, char **argv)
         TrimLineEnd(line);
         if (strncmp(line, "cmdline=", 8) == 0) {
             snprintf(cmdline, sizeof cmdline, "%s", line + 8);
+        } else if (strncmp(line, "wcmdline=", 9) == 0) {
+            wide = MultiByteToWideChar(CP_UTF8, 0, line + 9, -1, wideCmdline, 32768) > 0;
         } else if (strncmp(line, "cwd=", 4) == 0) {
             snprintf(cwd, sizeof cwd, "%s", line + 4);
         } else if (strncmp(line, "env=", 4) == 0) {
@@ -64,6 +69,7 @@ int main(int argc, char **argv)
     fclose(job);
 
     STARTUPINFOA si;
+    STARTUPINFOW siw;
     PROCESS_INFORMATION pi;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
@@ -71,9 +77,14 @@ int main(int argc, char **argv)
         si.dwFlags = STARTF_USESHOWWINDOW;
         si.wShowWindow = (WORD)show;
     }
+    memset(&siw, 0, sizeof siw);
+    siw.cb = sizeof siw;
     memset(&pi, 0, sizeof pi);
+    WCHAR wideCwd[MAX_PATH + 1];
+    MultiByteToWideChar(CP_ACP, 0, cwd, -1, wideCwd, MAX_PATH + 1);
     double start = UnixNow();
-    BOOL created = CreateProcessA(NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL, &si, &pi);
+    BOOL created = wide ? CreateProcessW(NULL, wideCmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? wideCwd : NULL, &siw, &pi)
+                        : CreateProcessA(NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL, &si, &pi);
     DWORD error = created ? 0 : GetLastError();
     DWORD code = 0;
     int timedOut = 0;

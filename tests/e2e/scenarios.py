@@ -21,11 +21,18 @@ START_TIMEOUT = b"N\xe3o foi poss\xedvel iniciar a aplica\xe7\xe3o: tempo esgota
 SPAWN_FAILED = b"Um erro ocorreu ao abrir a aplica\xe7\xe3o...\n"
 TOO_LONG = b"Valor longo demais: "
 
+# A message of its own: Russian and Japanese, which no single ANSI code page holds.
+MESSAGE_RU_JA = ("\u0421\u0440\u0435\u0434\u0430 Java \u043d\u0435 \u043d\u0430\u0439\u0434\u0435\u043d\u0430. "
+                 "Java\u304c\u898b\u3064\u304b\u308a\u307e\u305b\u3093\u3002")
 ERRO = b"Erro"
 TITLE = "Relat\u00f3rios E2E"          # stored as Windows-1252: the 0xF3 must reach the caption
 TITLE_BYTES = TITLE.encode("cp1252")
 
 TOOL = r"C:\Apps\Tool\tool.exe"
+# A profile and a folder whose names code page 1252 cannot spell.
+POLISH_HOME = "C:\\Users\\\u0141ukasz"
+POLISH_DIR = POLISH_HOME + "\\Aplikacja \u0104\u0118"
+POLISH_TOOL = POLISH_DIR + "\\Aplikacja.exe"
 JRE = r"C:\Apps\Tool\jre"
 JAVAW = "javaw"       # a home whose bin\javaw.exe is the stand-in
 NOT_EXE = "text"      # a home whose bin\javaw.exe is a text file
@@ -255,6 +262,22 @@ ROWS = [
         homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
     Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
         exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
+
+    # ---- a launcher path outside the ANSI code page: the short form throughout
+    Row("path-outside-codepage", launcher=POLISH_TOOL, props={"runtime_dir": "jre"},
+        homes={POLISH_DIR + r"\jre": JAVAW}, exit=0, check="short_paths",
+        runtime=started(None, None)),
+
+    # ---- messages in the application's language, shown wide (expected as str)
+    Row("messages-own-text-cyrillic-japanese",
+        props={"error_title": TITLE, "messages.no_runtime": MESSAGE_RU_JA},
+        exit=1, dialogs=[(TITLE, MESSAGE_RU_JA)]),
+    Row("messages-preset-de-composed", props={"messages.language": "de", "min_version": "2.0",
+                                              "max_version": "2.1"},
+        exit=1, pages=1, dialogs=[("Erro", "Es wurde keine passende Java-Version gefunden: 2.0 - 2.1")]),
+    Row("messages-preset-fr-item", props={"messages.language": "fr", "runtime_dir": "jre"}, homes=BESIDE,
+        tail="y" * 2048, exit=1,
+        dialogs=[("Erro", "Valeur trop longue : arguments de la ligne de commande.")]),
 ]
 
 

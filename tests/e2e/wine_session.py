@@ -225,6 +225,8 @@ class WineSession:
             "caption": bytes.fromhex(d["caption"]),
             "text": bytes.fromhex(d["text"]),
             "icon": d.get("icon") == "1",
+            "wcaption": bytes.fromhex(d.get("wcaption", "")).decode("utf-16-le"),
+            "wtext": bytes.fromhex(d.get("wtext", "")).decode("utf-16-le"),
         } for d in self._watch_records("dialog")]
 
     def static_windows(self):
@@ -263,9 +265,14 @@ class Job:
                 os.remove(os.path.join(self.dir, f))
         with open(os.path.join(self.dir, "java.ctl"), "wb") as f:
             f.write("".join(l + "\r\n" for l in control).encode(CODEPAGE))
+        # A line the ANSI code page cannot hold goes to the wide call.
+        key = b"cmdline="
         if isinstance(cmdline, str):
-            cmdline = cmdline.encode(CODEPAGE)
-        lines = [b"cmdline=" + cmdline,
+            try:
+                cmdline = cmdline.encode(CODEPAGE)
+            except UnicodeEncodeError:
+                key, cmdline = b"wcmdline=", cmdline.encode("utf-8")
+        lines = [key + cmdline,
                  b"cwd=" + cwd.encode(CODEPAGE),
                  b"timeout=%d" % timeout_ms,
                  b"env=TOVEMIRA_E2E_DIR=" + self.dir_win.encode(CODEPAGE),
