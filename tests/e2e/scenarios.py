@@ -270,8 +270,8 @@ ROWS = [
 
     # ---- messages in the application's language, shown wide (expected as str)
     Row("messages-own-text-cyrillic-japanese",
-        props={"error_title": TITLE, "messages.no_runtime": MESSAGE_RU_JA},
-        exit=1, dialogs=[(TITLE, MESSAGE_RU_JA)]),
+        props={"error_title": TITLE, "runtime_dir": "jre", "messages.no_runtime": MESSAGE_RU_JA},
+        homes={JRE: NO_BIN}, exit=1, dialogs=[(TITLE, MESSAGE_RU_JA)]),
     Row("messages-preset-de-composed", props={"messages.language": "de", "min_version": "2.0",
                                               "max_version": "2.1"},
         exit=1, pages=1, dialogs=[("Erro", "Es wurde keine passende Java-Version gefunden: 2.0 - 2.1")]),
