@@ -24,8 +24,7 @@ const char MSG_SPLASH_WINDOW[] = "Cannot create splash window.";
 const char MSG_SPLASH_CLOSE_TITLE_TOO_LONG[] = "Splash close title property is too long.";
 const char MSG_START_TIMEOUT[] = "N\xE3o foi poss\xEDvel iniciar a aplica\xE7\xE3o: tempo esgotado de opera\xE7\xE3o.";
 const char MSG_SPAWN_FAILED[] = "Um erro ocorreu ao abrir a aplica\xE7\xE3o...\n";
-const char MSG_PATH_NOT_ANSI[] = "N\xE3o foi poss\xEDvel usar o caminho do arquivo exe: "
-                                 "ele cont\xE9m caracteres que o sistema n\xE3o suporta.";
+const char MSG_PATH_NOT_ANSI[] = "O caminho do arquivo exe cont\xE9m caracteres que o sistema n\xE3o suporta.";
 
 const char MSG_TOO_LONG[] = "Valor longo demais: ";
 const char MSG_ITEM_EXE_PATH[] = "caminho do arquivo exe";

@@ -118,7 +118,7 @@ const std::vector<MessageInfo> &MessageTable() {
           "Impossible d'utiliser le chemin du fichier programme : il contient des caractères que ce système ne "
           "prend pas en charge.",
           "No se puede usar la ruta del archivo del programa: contiene caracteres que este sistema no admite.",
-          "Não foi possível usar o caminho do arquivo exe: ele contém caracteres que o sistema não suporta."}},
+          "O caminho do arquivo exe contém caracteres que o sistema não suporta."}},
     };
     return table;
 }
