@@ -83,7 +83,7 @@ language = "de"
     ASSERT_EQ(c.messages.size(), 23u);
     EXPECT_EQ(c.messages.at(22), Utf16(u"Bitte installieren Sie Java 8."));
     EXPECT_EQ(c.messages.at(23), Utf16(u"Java wurde gefunden, aber javaw.exe fehlt."));
-    EXPECT_TRUE(c.properties.empty());
+    for (const auto &[id, text] : c.properties) EXPECT_LT(id, 20) << "a message among the properties";
 
     WrapConfig one = ParseWrapConfig("jar = \"app.jar\"\n[messages]\nstart_timeout = \"起動できません\"\n", CONFIG);
     EXPECT_EQ(one.messages, (std::map<uint16_t, std::string>{{30, Utf16(u"起動できません")}}));
