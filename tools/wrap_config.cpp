@@ -150,6 +150,48 @@ SignerChoice ReadSignSection(const toml::table &table, const std::filesystem::pa
     return s;
 }
 
+// The value of a `--set key=value`: true and false are flags, a value in
+// TOML's own form ("text", 'text', [...], {...}) is read as TOML, anything
+// else is the text as typed (so min_version=11 is the text "11").
+void SetValue(toml::table &table, const std::string &name, const std::string &key, const std::string &value) {
+    if (value == "true" || value == "false") {
+        table.insert_or_assign(name, value == "true");
+        return;
+    }
+    if (value.empty() || std::string_view("\"'[{").find(value.front()) == std::string_view::npos) {
+        table.insert_or_assign(name, value);
+        return;
+    }
+    toml::table parsed;
+    try {
+        parsed = toml::parse("v = " + value);
+    } catch (const toml::parse_error &e) {
+        throw FormatError("--set " + key + ": not a TOML value: " + std::string(e.description()));
+    }
+    // Copied, so the value carries no line, as every --set value.
+    parsed["v"].node()->visit([&](auto &node) { table.insert_or_assign(name, node); });
+}
+
+// Applies one `key=value` (a dotted key reaches into a table, made when
+// missing) over the config's tables.
+void ApplySetting(toml::table &root, const std::string &setting) {
+    size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw FormatError("--set " + setting + ": must be key=value, e.g. --set min_version=11");
+    std::string key = setting.substr(0, equals);
+    toml::table *table = &root;
+    size_t start = 0;
+    for (size_t dot; (dot = key.find('.', start)) != std::string::npos; start = dot + 1) {
+        std::string part = key.substr(start, dot - start);
+        toml::node *node = table->get(part);
+        if (!node) node = &table->insert_or_assign(part, toml::table{}).first->second;
+        table = node->as_table();
+        if (!table || part.empty()) throw FormatError("--set " + key + ": " + key.substr(0, dot) + " is not a table");
+    }
+    if (start == key.size()) throw FormatError("--set " + key + ": the key ends in a dot");
+    SetValue(*table, key.substr(start), key, setting.substr(equals + 1));
+}
+
 // The [messages] table: the preset first, then the messages of its own.
 void ReadMessages(WrapConfig &config, const toml::node &node) {
     const toml::table *table = node.as_table();
