@@ -22,9 +22,17 @@ endif()
 # launchState out of .bss into raw data of the file.
 set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fno-ident -fno-stack-protector)
+# The i686 product is laid out by a script of its own (three sections, see
+# launcher-i686.ld); the x86_64 twin keeps the linker's default layout, less
+# the unwind tables.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(TOVEMIRA_LAUNCHER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/launcher-i686.ld)
+else()
+    set(TOVEMIRA_LAUNCHER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/discard-unwind.ld)
+endif()
 set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -nostartfiles -static-libgcc -static-libstdc++
     -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section
-    -Wl,--no-insert-timestamp -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/discard-unwind.ld)
+    -Wl,--no-insert-timestamp -Wl,-T,${TOVEMIRA_LAUNCHER_LINKER_SCRIPT})
 
 # The launcher's code, compiled once for the stub and the sample.
 add_library(tovemira_launcher_objects OBJECT ${TOVEMIRA_LOGIC_SOURCES} ${CMAKE_SOURCE_DIR}/platform/win32.cpp)
@@ -37,7 +45,7 @@ function(tovemira_launcher_image target output_name)
     add_executable(${target} WIN32 $<TARGET_OBJECTS:tovemira_launcher_objects> ${ARGN})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} LINKER_LANGUAGE CXX)
     target_link_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_LINK_FLAGS})
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/discard-unwind.ld)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TOVEMIRA_LAUNCHER_LINKER_SCRIPT})
     target_link_libraries(${target} PRIVATE user32 advapi32 shell32)
 endfunction()
 

@@ -1,0 +1,57 @@
+/* The i686 launcher's whole layout, in place of the linker's default script.
+   Every section of the file takes whole 512-byte blocks, so a small image
+   pays for each section it has. Here there are three, not five: read-only
+   data lies in .text behind the code (both are read-only), and the few
+   initialised variables lie in .idata behind the import tables (both are
+   written: the loader binds the import address table in place). The
+   launch state has a zero-filled section of its own, the other zero-filled
+   data another: two headers that cost no file bytes, and keep the headers
+   one block long with room for the section header a packager adds. The DWARF
+   unwind tables that prebuilt library objects bring along are dropped: the
+   launcher throws nothing and its start-up registers no frame tables.
+   .rsrc stays last, for the sample built from a resource script. */
+OUTPUT_FORMAT(pei-i386)
+SECTIONS
+{
+  . = SIZEOF_HEADERS;
+  . = ALIGN(__section_alignment__);
+  .text __image_base__ + ( __section_alignment__ < 0x1000 ? . : __section_alignment__ ) :
+  {
+    *(.text)
+    *(SORT(.text$*))
+    *(.text.*)
+    *(.rdata)
+    *(SORT(.rdata$*))
+  }
+  .bss BLOCK(__section_alignment__) :
+  {
+    *launch_state*(.bss)
+  }
+  .bss2 BLOCK(__section_alignment__) :
+  {
+    *(.bss)
+    *(COMMON)
+  }
+  .idata BLOCK(__section_alignment__) :
+  {
+    KEEP (SORT(*)(.idata$2))
+    KEEP (SORT(*)(.idata$3))
+    /* These zeroes end the import directory. */
+    LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
+    KEEP (SORT(*)(.idata$4))
+    __IAT_start__ = .;
+    KEEP (SORT(*)(.idata$5))
+    __IAT_end__ = .;
+    KEEP (SORT(*)(.idata$6))
+    KEEP (SORT(*)(.idata$7))
+    *(.data)
+    *(.data2)
+    *(SORT(.data$*))
+  }
+  .rsrc BLOCK(__section_alignment__) : SUBALIGN(4)
+  {
+    KEEP (*(.rsrc))
+    KEEP (*(.rsrc$*))
+  }
+  /DISCARD/ : { *(.eh_frame*) }
+}
