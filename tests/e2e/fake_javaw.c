@@ -115,10 +115,12 @@ static void OpenAppWindow(const char *title)
     }
     /* Small and in the top-left corner: it must not cover the centre of the
      * screen, where the splash shows. */
+    /* The time is taken before the window exists: once it does, the
+     * launcher may see it and end before this process runs on. */
+    AppendTime("window");
     HWND w = CreateWindowExA(0, "TovemiraE2EApp", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                              0, 0, 160, 90, NULL, NULL, GetModuleHandleA(NULL), NULL);
     UpdateWindow(w);
-    AppendTime("window");
 }
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
