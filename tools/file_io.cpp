@@ -307,12 +307,20 @@ NativeFile CreateTemporary(const fs::path &path, fs::path *temporary) {
 }
 
 // Writes every part; 0, or the system's error number.
-int WriteParts(NativeFile f, const std::vector<OutputPart> &parts) {
+int WriteParts(NativeFile f, const std::vector<OutputPart> &parts, const WriteProgress &progress) {
+    uint64_t total = 0, written = 0;
+    for (const OutputPart &part : parts) total += part.bytes.size;
     for (const OutputPart &part : parts) {
-        uint64_t done = 0;
-        if (part.from && part.bytes.size != 0)
-            CopyRange(f, *part.from, uint64_t(part.bytes.data - part.from->View().data), part.bytes.size, &done);
-        if (!WriteAll(f, part.bytes.data + done, size_t(part.bytes.size - done))) return errno ? errno : EIO;
+        // Whole parts at once, or slices when someone is watching.
+        uint64_t step = progress ? PROGRESS_SLICE : std::max<uint64_t>(part.bytes.size, 1);
+        for (uint64_t at = 0; at < part.bytes.size; at += step) {
+            uint64_t size = std::min(step, part.bytes.size - at), done = 0;
+            const uint8_t *data = part.bytes.data + at;
+            if (part.from) CopyRange(f, *part.from, uint64_t(data - part.from->View().data), size, &done);
+            if (!WriteAll(f, data + done, size_t(size - done))) return errno ? errno : EIO;
+            written += size;
+            if (progress) progress(written, total);
+        }
     }
     return 0;
 }
@@ -331,7 +339,7 @@ void CheckOutputTarget(const fs::path &path) {
                         ", and tovemira replaces only regular files. Choose another output with -o");
 }
 
-void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &parts) {
+void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &parts, const WriteProgress &progress) {
     CheckOutputTarget(path);
     fs::path temporary;
     NativeFile f = CreateTemporary(path, &temporary);
@@ -339,7 +347,7 @@ void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &pa
     try {
         GiveMode(f, path);
         errno = 0;
-        int error = WriteParts(f, parts);
+        int error = WriteParts(f, parts, progress);
         if (error != 0) {
             CloseFile(f);
             WriteFailed(path, error);

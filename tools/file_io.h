@@ -7,6 +7,7 @@
 #include "bytes.h"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,7 +66,12 @@ struct OutputPart {
 // must be a regular file; it keeps its permission bits. A new file gets
 // 0777 less the umask: the output is a program.
 // Throws FileError naming the file, the cause and the fix.
-void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts);
+// `progress`, when given, is told the bytes written so far and the total
+// after each slice of at most PROGRESS_SLICE bytes.
+using WriteProgress = std::function<void(uint64_t written, uint64_t total)>;
+const uint64_t PROGRESS_SLICE = 8u << 20;
+void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts,
+                         const WriteProgress &progress = nullptr);
 
 // Throws FileError when `path` exists and is not a regular file (a device,
 // a FIFO, a socket, a directory, a symbolic link): such a target is never

@@ -25,9 +25,18 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 // Set by the build: the version, the build tree, and the distribution
 // directory a tool run inside the build tree takes its stubs from.
@@ -97,6 +106,44 @@ std::vector<fs::path> DefaultStubDirectories(const char *argv0) {
     return StubDirectories(tool, fromBuild ? fs::u8path(TOVEMIRA_BUILD_DIST) : fs::path());
 }
 
+// The progress of a large wrap, on a terminal only: one line,
+// "tovemira: writing App.exe: 37% (19 of 50 MB)", redrawn in place and
+// wiped when the writing ends.
+class ProgressLine {
+public:
+    static const uint64_t FROM_BYTES = 16u << 20;   // smaller outputs take no time worth showing
+
+    explicit ProgressLine(const fs::path &output)
+        : name_(PathText(output.filename())), terminal_(isatty(fileno(stdout)) != 0) {}
+    ~ProgressLine() { Finish(); }
+
+    WriteProgress Sink() {
+        if (!terminal_) return nullptr;
+        return [this](uint64_t written, uint64_t total) { Draw(written, total); };
+    }
+
+    void Finish() {
+        if (width_ != 0) std::cout << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+        width_ = 0;
+    }
+
+private:
+    void Draw(uint64_t written, uint64_t total) {
+        int percent = int(written * 100 / total);
+        if (total < FROM_BYTES || percent == percent_) return;
+        percent_ = percent;
+        std::string line = "tovemira: writing " + name_ + ": " + std::to_string(percent) + "% (" +
+                           std::to_string(written >> 20) + " of " + std::to_string(total >> 20) + " MB)";
+        width_ = std::max(width_, line.size());
+        std::cout << '\r' << line << std::flush;
+    }
+
+    std::string name_;
+    bool terminal_;
+    int percent_ = -1;
+    size_t width_ = 0;
+};
+
 struct WrapArgs {
     std::string config, output, stub, jar;
     std::vector<std::string> settings;
@@ -134,7 +181,9 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
             WrapAndSign(config, stub, output, std::cout, std::cerr);
             return EXIT_DONE;
         }
-        WrapResult result = WrapLauncher(config, stub, output);
+        ProgressLine progress(output);
+        WrapResult result = WrapLauncher(config, stub, output, progress.Sink());
+        progress.Finish();
         for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << w << "\n";
         std::cout << "tovemira: wrote " << PathText(result.output) << " (image " << result.imageSize
                   << " bytes, archive " << result.archiveSize << " bytes)\n";

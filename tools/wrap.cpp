@@ -219,7 +219,8 @@ void RefuseOverwritingInputs(const WrapConfig &config, const fs::path &stubPath,
                             ". Choose another output with -o");
 }
 
-WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, const fs::path &output) {
+WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, const fs::path &output,
+                        const WriteProgress &progress) {
     WrapResult result;
     result.output = output;
     result.warnings = config.warnings;
@@ -266,7 +267,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     Bytes patch;
     std::vector<OutputPart> parts = {OutputPart(image)};
     for (const OutputPart &p : ArchiveParts(jarContent, archive, image.size(), &patch)) parts.push_back(p);
-    WriteFileAtomically(output, parts);
+    WriteFileAtomically(output, parts, progress);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #define TOVEMIRA_TOOLS_WRAP_H
 
 #include "bytes.h"
+#include "file_io.h"
 #include "wrap_config.h"
 
 #include <filesystem>
@@ -43,8 +44,9 @@ struct WrapResult {
 // `output` all at once. `stub` is the stub file to use. Throws FormatError
 // or FileError with a message naming the file at fault; nothing is written
 // then, and no input is ever overwritten.
+// `progress`, when given, follows the writing of the output.
 WrapResult WrapLauncher(const WrapConfig &config, const std::filesystem::path &stub,
-                        const std::filesystem::path &output);
+                        const std::filesystem::path &output, const WriteProgress &progress = nullptr);
 
 // Throws FileError when `output` names one of the inputs: the stub, the
 // jar, the icon, the splash image or the config.

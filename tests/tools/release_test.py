@@ -10,11 +10,14 @@ DIST must hold the stubs and sample.jar (`make` writes them).
 """
 import json
 import os
+import pty
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 from pathlib import Path
 
 TOVEMIRA, BUILD, DIST, SOURCE = (Path(a).resolve() for a in sys.argv[1:5])
@@ -112,6 +115,33 @@ class Release(unittest.TestCase):
         self.assertEqual(bad.returncode, 1)
         self.assertIn("notes.txt: not a JAR", bad.stderr)
         self.assertFalse((work / "other.toml").exists())
+
+    def test_a_large_wrap_shows_progress_on_a_terminal_only(self):
+        big = self.dir / "big.jar"
+        with zipfile.ZipFile(big, "w", zipfile.ZIP_STORED) as z:
+            z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n")
+            z.writestr("data.bin", os.urandom(40 << 20))
+        args = [TOVEMIRA, "wrap", "--jar", big, "--stub", STUB, "-o", self.dir / "big.exe", "--set", "min_version=1.8"]
+        self.assertNotIn("writing", ok(run(*args)).stdout)
+        main, secondary = pty.openpty()
+        code = subprocess.run([str(a) for a in args], stdout=secondary, stderr=subprocess.DEVNULL).returncode
+        os.close(secondary)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(main, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(main)
+        self.assertEqual(code, 0)
+        lines = shown.decode().split("\r")
+        self.assertIn("tovemira: writing big.exe: 100% (40 of 40 MB)", lines)
+        self.assertTrue(any(re.fullmatch(r"tovemira: writing big.exe: [1-9]\d?% \(\d+ of 40 MB\)", l) for l in lines), lines)
+        self.assertTrue(shown.decode().rstrip().split("\r")[-1].startswith("tovemira: wrote "),
+                        "the line is wiped before the result")
 
     def test_version_names_the_build_and_the_stub(self):
         text = ok(run(TOVEMIRA, "--version")).stdout
