@@ -19,6 +19,11 @@ unsigned char *CompressForPng(unsigned char *data, int size, int *outSize, int q
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wtype-limits"
+// stb_image copies zero bytes to a null buffer for some empty chunks;
+// memcpy's contract forbids a null pointer even then, so its copies go
+// through one that allows it.
+static void *StbCopy(void *to, const void *from, size_t size) { return size ? memcpy(to, from, size) : to; }
+#define memcpy StbCopy
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -26,6 +31,7 @@ unsigned char *CompressForPng(unsigned char *data, int size, int *outSize, int q
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #include "stb_image.h"
+#undef memcpy
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include "stb_image_resize.h"
