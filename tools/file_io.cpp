@@ -161,6 +161,23 @@ FileContent::~FileContent() {
     if (fd_ >= 0) close(fd_);
 }
 
+bool FileContent::ReadAt(uint64_t offset, uint8_t *into, size_t count) const {
+    if (offset > SIZE_MAX || !view_.Has(size_t(offset), count)) return false;
+    if (fd_ < 0) {
+        memcpy(into, view_.data + offset, count);
+        return true;
+    }
+    while (count > 0) {
+        ssize_t n = pread(fd_, into, count, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        offset += uint64_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
 namespace {
 
 using NativeFile = int;

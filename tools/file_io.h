@@ -39,6 +39,11 @@ public:
     FileContent &operator=(const FileContent &) = delete;
     ByteView View() const { return view_; }
     int Descriptor() const { return fd_; }   // -1 when not kept open
+    // Copies [offset, offset + count) into `into` by reading the file where
+    // it is open, without touching the mapping: a few bytes here and there
+    // in a large file cost far less read than mapped page by page. False
+    // when the range is not inside the file or cannot be read.
+    bool ReadAt(uint64_t offset, uint8_t *into, size_t count) const;
 
 private:
     Bytes copy_;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace tovemira {
 
@@ -37,6 +38,13 @@ FileContent::FileContent(const std::filesystem::path &path) {
 
 FileContent::~FileContent() {
     if (mapping_) UnmapViewOfFile(mapping_);
+}
+
+// No descriptor is kept here: the bytes come from the view.
+bool FileContent::ReadAt(uint64_t offset, uint8_t *into, size_t count) const {
+    if (offset > SIZE_MAX || !view_.Has(size_t(offset), count)) return false;
+    memcpy(into, view_.data + offset, count);
+    return true;
 }
 
 }  // namespace tovemira

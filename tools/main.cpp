@@ -258,7 +258,9 @@ int RunInit(const InitArgs &args) {
     ArchiveReport archive;
     try {
         FileContent content(jarPath);
-        archive = InspectArchive(content.View());
+        archive = InspectArchive(content.View(), 0, [&](uint64_t offset, uint8_t *into, size_t count) {
+            return content.ReadAt(offset, into, count);
+        });
     } catch (const FileError &e) {
         return FailWith(e);
     }

@@ -189,7 +189,7 @@ uint32_t ResourceSectionRva(const PeImage &pe) {
 }
 
 Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
-                         std::vector<std::string> *notes) {
+                         std::vector<std::string> *notes, uint64_t endAlignment) {
     bool replace = ReplacesLastSection(pe);
     uint32_t rva = ResourceSectionRva(pe);
     size_t index = replace ? size_t(ResourceSectionIndex(pe)) : pe.sections.size();
@@ -203,7 +203,14 @@ Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
         rawPointer = uint32_t(AlignUp(pe.imageEnd, pe.fileAlignment));
     }
     uint64_t rawSize = AlignUp(resources.size, pe.fileAlignment);
-    if (uint64_t(rawPointer) + rawSize > 0xFFFFFFFFull || uint64_t(rva) + resources.size > 0xFFFFFFFFull)
+    // Padding is part of the section in memory too: raw and virtual sizes
+    // agree, as a loader expects of initialised data.
+    uint64_t sectionSize = resources.size;
+    if (endAlignment > pe.fileAlignment && endAlignment % pe.fileAlignment == 0) {
+        rawSize = AlignUp(uint64_t(rawPointer) + rawSize, endAlignment) - rawPointer;
+        sectionSize = rawSize;
+    }
+    if (uint64_t(rawPointer) + rawSize > 0xFFFFFFFFull || uint64_t(rva) + sectionSize > 0xFFFFFFFFull)
         throw FormatError("the resources are too large");
     // Every header field written below lies before the end of the section
     // header; the new data must start after it.
@@ -220,7 +227,7 @@ Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
     std::fill(out.begin() + long(h), out.begin() + long(h + SECTION_HEADER_SIZE), 0);
     const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
     std::copy(name, name + 8, out.begin() + long(h));
-    Put32(out, h + 8, uint32_t(resources.size));
+    Put32(out, h + 8, uint32_t(sectionSize));
     Put32(out, h + 12, rva);
     Put32(out, h + 16, uint32_t(rawSize));
     Put32(out, h + 20, rawPointer);
@@ -232,7 +239,7 @@ Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
     const size_t opt = pe.optionalHeaderOffset;
     uint32_t otherInitialized = pe.sizeOfInitializedData >= oldInitialized ? pe.sizeOfInitializedData - oldInitialized : 0;
     Put32(out, opt + 8, uint32_t(otherInitialized + rawSize));
-    Put32(out, opt + 56, uint32_t(AlignUp(uint64_t(rva) + std::max<uint64_t>(resources.size, 1), pe.sectionAlignment)));
+    Put32(out, opt + 56, uint32_t(AlignUp(uint64_t(rva) + std::max<uint64_t>(sectionSize, 1), pe.sectionAlignment)));
     Put32(out, DirectoryOffset(pe, PE_DIRECTORY_RESOURCE), rva);
     Put32(out, DirectoryOffset(pe, PE_DIRECTORY_RESOURCE) + 4, uint32_t(resources.size));
 

@@ -93,9 +93,12 @@ uint32_t ResourceSectionRva(const PeImage &pe);
 // resource data directory entry and, when the input had one, the checksum.
 // Anything after the input image's end (an old archive, a symbol table, a
 // certificate table) is dropped and its header entry cleared; `notes`
-// receives one line for each such thing dropped.
+// receives one line for each such thing dropped. With `endAlignment` (a
+// multiple of the file alignment), the resource section ends in zeros up to
+// the next multiple of it in the file, so that what follows the image starts
+// there.
 Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
-                         std::vector<std::string> *notes);
+                         std::vector<std::string> *notes, uint64_t endAlignment = 0);
 
 // Readable names.
 std::string MachineName(uint16_t machine);

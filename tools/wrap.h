@@ -23,6 +23,7 @@ struct LauncherContent {
     Bytes versionBlock;                           // empty: no version block
     bool manifest = false;                        // store the default manifest
     std::map<uint16_t, std::string> messages;     // id -> stored bytes, the zero unit included
+    uint64_t imageEndAlignment = 0;               // the image ends on a multiple of this; 0: of the file alignment
 };
 
 // The image part of a launcher: `stub` with a resource section holding the

@@ -95,9 +95,51 @@ std::optional<std::string> Inflate(ByteView in, uint64_t expected) {
     return out;
 }
 
+// The local headers of an archive, from its view or, given a reader,
+// through windows read from the file: one read serves every header in the
+// next WINDOW bytes, so a dense archive costs a read per window and a
+// sparse one a read per entry.
+class LocalHeaders {
+public:
+    LocalHeaders(ByteView a, const ArchiveReadAt &readAt) : a_(a), readAt_(readAt) {}
+
+    // The fixed part of the header at `offset`, or an empty view when it
+    // does not lie inside the archive or its signature is wrong.
+    ByteView At(uint64_t offset) {
+        ByteView h = Range(offset, LOCAL_SIZE);
+        return h.size && h.U32(0, "local header") == SIG_LOCAL ? h : ByteView();
+    }
+
+    // Where the data of the entry whose header `h` (from At) lies at
+    // `offset` starts.
+    static uint64_t DataStart(uint64_t offset, ByteView h) {
+        return offset + LOCAL_SIZE + h.U16(26, "local header") + h.U16(28, "local header");
+    }
+
+private:
+    static constexpr size_t WINDOW = 64u << 10;
+
+    ByteView Range(uint64_t offset, size_t count) {
+        if (!a_.Has(size_t(offset), count)) return ByteView();
+        if (!readAt_) return ByteView(a_.data + offset, count);
+        if (offset < start_ || offset - start_ + count > window_.size()) {
+            size_t size = size_t(std::min<uint64_t>(std::max(WINDOW, count), a_.size - offset));
+            window_.resize(size);
+            if (!readAt_(offset, window_.data(), size)) throw FormatError("the archive cannot be read");
+            start_ = offset;
+        }
+        return ByteView(window_.data() + (offset - start_), count);
+    }
+
+    ByteView a_;
+    const ArchiveReadAt &readAt_;
+    std::vector<uint8_t> window_;
+    uint64_t start_ = 0;
+};
+
 }  // namespace
 
-ArchiveReport InspectArchive(ByteView a, uint64_t base) {
+ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &readAt) {
     ArchiveReport r;
     auto problem = [&](const std::string &p) { r.problems.push_back(p); };
     try {
@@ -183,15 +225,15 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base) {
                     std::to_string(entries.size()));
 
         const CentralEntry *manifest = nullptr;
+        LocalHeaders headers(a, readAt);
         for (const CentralEntry &e : entries) {
-            bool local = a.Has(e.localOffset, LOCAL_SIZE) && a.U32(e.localOffset, "local header") == SIG_LOCAL;
-            if (!local) {
+            ByteView header = headers.At(e.localOffset);
+            if (!header.size) {
                 problem("the local header of " + e.name + " is not at offset " + std::to_string(e.localOffset) +
                         ": offsets are not relative to the archive's first byte");
                 return r;
             }
-            uint64_t dataStart = e.localOffset + LOCAL_SIZE + a.U16(e.localOffset + 26, "local header") +
-                                 a.U16(e.localOffset + 28, "local header");
+            uint64_t dataStart = LocalHeaders::DataStart(e.localOffset, header);
             if (dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - dataStart) {
                 problem("the data of " + e.name + " runs into the central directory");
                 return r;
@@ -207,8 +249,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base) {
             return r;
         }
         r.hasManifest = true;
-        uint64_t dataStart = manifest->localOffset + LOCAL_SIZE + a.U16(manifest->localOffset + 26, "local header") +
-                             a.U16(manifest->localOffset + 28, "local header");
+        uint64_t dataStart = LocalHeaders::DataStart(manifest->localOffset, headers.At(manifest->localOffset));
         ByteView data = a.Sub(dataStart, manifest->compressedSize, "the manifest");
         std::optional<std::string> text;
         if (manifest->flags & 1) {

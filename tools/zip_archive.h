@@ -11,6 +11,7 @@
 
 #include "bytes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,19 @@ struct ArchiveReport {
     uint64_t zip64End = 0;
 };
 
+// Copies [offset, offset + count) of the archive into `into`; false when
+// the range cannot be read.
+using ArchiveReadAt = std::function<bool(uint64_t offset, uint8_t *into, size_t count)>;
+
 // Checks the archive that `archive` holds from its first to its last byte,
 // as it lies `base` bytes into a file (0: the archive is the file). A ZIP64
 // locator must then hold base + the ZIP64 end record's position.
 // Never throws for malformed content: every fault is a line in `problems`.
-ArchiveReport InspectArchive(ByteView archive, uint64_t base = 0);
+// With `readAt` (reading the same bytes as `archive` holds), the local
+// headers, spread over the whole archive, are read through it in windows
+// instead of from the view: for a mapped file, that spares mapping pages
+// that nothing else reads.
+ArchiveReport InspectArchive(ByteView archive, uint64_t base = 0, const ArchiveReadAt &readAt = nullptr);
 
 // The value of the Main-Class attribute in the main section of a manifest,
 // or nothing. Continuation lines (starting with one blank) are joined;

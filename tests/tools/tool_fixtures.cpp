@@ -187,6 +187,12 @@ std::vector<std::pair<std::string, std::string>> JarFiles(const std::string &man
 
 Bytes Jar(const std::string &manifest) { return ZipArchive(JarFiles(manifest), 0); }
 
+Bytes JarWith(const std::vector<std::pair<std::string, std::string>> &files) {
+    std::vector<std::pair<std::string, std::string>> all = JarFiles("Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n");
+    all.insert(all.end(), files.begin(), files.end());
+    return ZipArchive(all, 0);
+}
+
 Bytes JarWithShiftedOffsets(uint32_t shift) {
     return ZipArchive(JarFiles("Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n"), shift);
 }

@@ -38,6 +38,9 @@ Bytes Bitmap(int width, int height);
 // unless empty. Offsets are relative to its first byte.
 Bytes Jar(const std::string &manifest = "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n");
 
+// That archive with `files` (name, content) after its own entries.
+Bytes JarWith(const std::vector<std::pair<std::string, std::string>> &files);
+
 // The same archive as if a tool had moved every offset by `shift` bytes,
 // as when offsets are made relative to the start of a larger file.
 Bytes JarWithShiftedOffsets(uint32_t shift);

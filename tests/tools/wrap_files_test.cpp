@@ -1,6 +1,8 @@
 // Wrapping from files: the output is written whole or not at all, inputs are
 // never overwritten, and every bad input is named with its problem.
 #include "file_io.h"
+#include "launcher_file.h"
+#include "pe_image.h"
 #include "tool_fixtures.h"
 #include "wrap.h"
 
@@ -53,6 +55,45 @@ TEST(WrapFiles, WritesImageThenTheJarUnchanged) {
     fs::path fresh = dir.Path() / "fresh.exe";
     WrapLauncher(config, dir.Path() / "stub.exe", fresh);
     EXPECT_NE(fs::status(fresh).permissions() & fs::perms::owner_exec, fs::perms::none) << "a new output is a program";
+}
+
+// From 4 MiB on, the archive starts on a 64 KiB boundary of the output (the
+// image's resource section ends in zeros); a smaller one follows the image
+// at its file alignment. Either way the archive is unchanged and check finds
+// nothing wrong.
+TEST(WrapFiles, ALargeArchiveStartsOnA64KiBBoundary) {
+    struct Case {
+        const char *what;
+        size_t content;        // bytes of the one added entry
+        bool aligned;
+    } cases[] = {
+        {"just under 4 MiB", (4u << 20) - 1024, false},
+        {"4 MiB and more", 4u << 20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::ScratchDirectory dir;
+        Inputs in;
+        in.jar = fixtures::JarWith({{"data.bin", std::string(c.content, 'x')}});
+        WrapConfig config = WriteInputs(dir, in);
+        fs::path out = dir.Path() / "out.exe";
+        WrapResult result = WrapLauncher(config, dir.Path() / "stub.exe", out);
+
+        Bytes written = ReadWholeFile(out);
+        ASSERT_EQ(written.size(), result.imageSize + in.jar.size());
+        EXPECT_TRUE(std::equal(in.jar.begin(), in.jar.end(), written.begin() + long(result.imageSize)));
+        EXPECT_EQ(result.imageSize % 65536 == 0, c.aligned) << result.imageSize;
+        EXPECT_EQ(result.imageSize < 65536, !c.aligned) << result.imageSize;
+
+        LauncherFile l = ReadLauncherFile(written);
+        const PeSection &rsrc = l.pe.sections.at(size_t(l.resourceSection));
+        EXPECT_EQ(uint64_t(rsrc.rawPointer) + rsrc.rawSize, result.imageSize);
+        EXPECT_EQ(rsrc.virtualSize, c.aligned ? rsrc.rawSize : l.pe.directories[PE_DIRECTORY_RESOURCE].size)
+            << "the zeros are part of the section in memory too";
+        EXPECT_EQ(l.pe.sizeOfImage, AlignUp(uint64_t(rsrc.virtualAddress) + rsrc.virtualSize, l.pe.sectionAlignment));
+        EXPECT_EQ(l.properties.at(2).text, "1.4.2");
+        for (const Finding &f : CheckLauncherFile(l)) EXPECT_TRUE(f.warning) << f.text;
+    }
 }
 
 TEST(WrapFiles, BadInputsAreNamedAndLeaveNothingBehind) {
