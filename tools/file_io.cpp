@@ -55,6 +55,13 @@ Bytes ReadWholeFile(const fs::path &path) {
 // closing the temporary output, and removing it when the process is
 // interrupted.
 
+namespace {
+
+enum RemovalKind { REMOVE_FILE = 1, REMOVE_DIRECTORY = 2 };
+const int INTERRUPT_SLOTS = 16;
+
+}  // namespace
+
 #if defined(_WIN32)
 
 // FileContent: file_io_win32.cpp.
@@ -64,27 +71,42 @@ namespace {
 using NativeFile = HANDLE;
 const NativeFile NO_FILE = INVALID_HANDLE_VALUE;
 
-wchar_t interruptedPath[32768];
-volatile LONG interruptArmed = 0;
+// Paths removed when the console's Ctrl+C or close ends the process: the
+// handler runs on a thread of its own, reading slots filled before use.
+struct InterruptSlot {
+    wchar_t path[4096];
+    volatile LONG use;   // 0 free, else a RemovalKind
+};
+InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+int armedSlots = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
-    // Opened with FILE_SHARE_DELETE: the file goes when the process ends.
-    if (interruptArmed) DeleteFileW(interruptedPath);
+    // Files are opened with FILE_SHARE_DELETE: they go when the process ends.
+    for (InterruptSlot &s : interruptSlots)
+        if (s.use == REMOVE_FILE) DeleteFileW(s.path);
+    for (InterruptSlot &s : interruptSlots)
+        if (s.use == REMOVE_DIRECTORY) RemoveDirectoryW(s.path);
     return FALSE;  // let the default handler end the process
 }
 
-void ArmInterruptCleanup(const fs::path &temporary) {
-    const std::wstring &w = temporary.native();
-    if (w.size() >= sizeof interruptedPath / sizeof interruptedPath[0]) return;
-    std::copy(w.begin(), w.end(), interruptedPath);
-    interruptedPath[w.size()] = 0;
-    interruptArmed = 1;
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+int ArmRemoval(const fs::path &path, RemovalKind kind) {
+    const std::wstring &w = path.native();
+    if (w.size() >= sizeof interruptSlots[0].path / sizeof(wchar_t)) return -1;
+    for (int i = 0; i < INTERRUPT_SLOTS; ++i) {
+        InterruptSlot &s = interruptSlots[i];
+        if (s.use) continue;
+        std::copy(w.begin(), w.end(), s.path);
+        s.path[w.size()] = 0;
+        InterlockedExchange(&s.use, LONG(kind));
+        if (armedSlots++ == 0) SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+        return i;
+    }
+    return -1;
 }
 
-void DisarmInterruptCleanup() {
-    interruptArmed = 0;
-    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+void DisarmRemoval(int slot) {
+    InterlockedExchange(&interruptSlots[slot].use, 0);
+    if (--armedSlots == 0) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 }
 
 NativeFile CreateExclusive(const fs::path &path, int *error) {
@@ -184,15 +206,23 @@ using NativeFile = int;
 const NativeFile NO_FILE = -1;
 const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Read by the signal handler: a path built before the file was created.
-char interruptedPath[4096];
-volatile sig_atomic_t interruptArmed = 0;
-bool handlersInstalled = false;
+// Paths removed when a signal ends the process, read by the handler: each
+// slot's path is written before the slot is marked in use.
+struct InterruptSlot {
+    char path[4096];
+    volatile sig_atomic_t use;   // 0 free, else a RemovalKind
+};
+InterruptSlot interruptSlots[INTERRUPT_SLOTS];
+int armedSlots = 0;
 struct sigaction previousActions[3];
 
-// Async-signal-safe: unlink, then the signal's default action.
+// Async-signal-safe: files, then the directories they were in, then the
+// signal's default action.
 extern "C" void OnInterrupt(int signal) {
-    if (interruptArmed) unlink(interruptedPath);
+    for (InterruptSlot &s : interruptSlots)
+        if (s.use == REMOVE_FILE) unlink(s.path);
+    for (InterruptSlot &s : interruptSlots)
+        if (s.use == REMOVE_DIRECTORY) rmdir(s.path);
     struct sigaction plain;
     memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
@@ -200,25 +230,31 @@ extern "C" void OnInterrupt(int signal) {
     raise(signal);
 }
 
-void ArmInterruptCleanup(const fs::path &temporary) {
-    const std::string &p = temporary.native();
-    if (p.size() >= sizeof interruptedPath) return;
-    memcpy(interruptedPath, p.c_str(), p.size() + 1);
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (int s : INTERRUPTS) sigaddset(&action.sa_mask, s);
-    interruptArmed = 1;
-    for (size_t i = 0; i < 3; ++i) sigaction(INTERRUPTS[i], &action, &previousActions[i]);
-    handlersInstalled = true;
+int ArmRemoval(const fs::path &path, RemovalKind kind) {
+    const std::string &p = path.native();
+    if (p.size() >= sizeof interruptSlots[0].path) return -1;
+    for (int i = 0; i < INTERRUPT_SLOTS; ++i) {
+        InterruptSlot &s = interruptSlots[i];
+        if (s.use) continue;
+        memcpy(s.path, p.c_str(), p.size() + 1);
+        s.use = kind;
+        if (armedSlots++ == 0) {
+            struct sigaction action;
+            memset(&action, 0, sizeof action);
+            action.sa_handler = OnInterrupt;
+            sigemptyset(&action.sa_mask);
+            for (int signal : INTERRUPTS) sigaddset(&action.sa_mask, signal);
+            for (size_t j = 0; j < 3; ++j) sigaction(INTERRUPTS[j], &action, &previousActions[j]);
+        }
+        return i;
+    }
+    return -1;
 }
 
-void DisarmInterruptCleanup() {
-    interruptArmed = 0;
-    if (!handlersInstalled) return;
-    for (size_t i = 0; i < 3; ++i) sigaction(INTERRUPTS[i], &previousActions[i], nullptr);
-    handlersInstalled = false;
+void DisarmRemoval(int slot) {
+    interruptSlots[slot].use = 0;
+    if (--armedSlots == 0)
+        for (size_t j = 0; j < 3; ++j) sigaction(INTERRUPTS[j], &previousActions[j], nullptr);
 }
 
 NativeFile CreateExclusive(const fs::path &path, int *error) {
@@ -314,10 +350,7 @@ NativeFile CreateTemporary(const fs::path &path, fs::path *temporary) {
         *temporary = TemporaryBeside(path, random);
         int error = 0;
         NativeFile f = CreateExclusive(*temporary, &error);
-        if (f != NO_FILE) {
-            ArmInterruptCleanup(*temporary);
-            return f;
-        }
+        if (f != NO_FILE) return f;
         if (error != EEXIST) CannotCreate(path, error);
     }
     CannotCreate(path, EEXIST);
@@ -360,6 +393,7 @@ void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &pa
     CheckOutputTarget(path);
     fs::path temporary;
     NativeFile f = CreateTemporary(path, &temporary);
+    RemovedOnInterrupt removal(temporary);
     std::error_code ec;
     try {
         GiveMode(f, path);
@@ -377,10 +411,15 @@ void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &pa
                             ". Check the directory's permissions or choose another output with -o");
     } catch (...) {
         fs::remove(temporary, ec);
-        DisarmInterruptCleanup();
         throw;
     }
-    DisarmInterruptCleanup();
+}
+
+RemovedOnInterrupt::RemovedOnInterrupt(const fs::path &path, bool directory)
+    : slot_(ArmRemoval(path, directory ? REMOVE_DIRECTORY : REMOVE_FILE)) {}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() {
+    if (slot_ >= 0) DisarmRemoval(slot_);
 }
 
 fs::path ToolDirectory(const char *argv0) {

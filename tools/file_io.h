@@ -78,6 +78,21 @@ const uint64_t PROGRESS_SLICE = 8u << 20;
 void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts,
                          const WriteProgress &progress = nullptr);
 
+// While it lives, `path` (a file, or a directory emptied of such files) is
+// removed if SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on
+// Windows) ends the process: files first, then directories. A path longer
+// than the handler's table holds, or beyond its sixteen entries, is not.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::filesystem::path &path, bool directory = false);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt &) = delete;
+    RemovedOnInterrupt &operator=(const RemovedOnInterrupt &) = delete;
+
+private:
+    int slot_;
+};
+
 // Throws FileError when `path` exists and is not a regular file (a device,
 // a FIFO, a socket, a directory, a symbolic link): such a target is never
 // replaced.

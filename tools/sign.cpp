@@ -162,6 +162,7 @@ ScratchDirectory::ScratchDirectory() {
         fs::path candidate = base / name;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
+            removal_ = std::make_unique<RemovedOnInterrupt>(path_, true);
             fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
             return;
         }
@@ -173,6 +174,12 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+fs::path ScratchDirectory::File(const fs::path &name) {
+    fs::path path = path_ / name;
+    files_.push_back(std::make_unique<RemovedOnInterrupt>(path));
+    return path;
 }
 
 SignResult SignLauncher(const fs::path &input, const fs::path &output, const SignerChoice &signer) {
@@ -190,7 +197,7 @@ SignResult SignLauncher(const fs::path &input, const fs::path &output, const Sig
         }
     }
     ScratchDirectory scratch;
-    fs::path in = scratch.Path() / "unsigned.exe", out = scratch.Path() / "signed.exe";
+    fs::path in = scratch.File("unsigned.exe"), out = scratch.File("signed.exe");
     std::map<uint64_t, int> seen;
     std::vector<uint64_t> sizes;
     uint64_t target = 0;

@@ -13,9 +13,11 @@
 #define TOVEMIRA_TOOLS_SIGN_H
 
 #include "bytes.h"
+#include "file_io.h"
 #include "signer.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,9 @@ SignResult SignLauncher(const std::filesystem::path &input, const std::filesyste
                         const SignerChoice &signer);
 
 // A fresh directory of the user's own among the system's temporary files,
-// for the signer's input and output (an interrupted run leaves it there, not
-// beside the launcher); removed with everything in it when this object goes.
+// for the signer's input and output; removed with everything in it when this
+// object goes, and with the files named through File() when Ctrl+C or a
+// signal ends the process.
 class ScratchDirectory {
 public:
     ScratchDirectory();
@@ -81,9 +84,13 @@ public:
     ScratchDirectory(const ScratchDirectory &) = delete;
     ScratchDirectory &operator=(const ScratchDirectory &) = delete;
     const std::filesystem::path &Path() const { return path_; }
+    // The path of `name` in the directory, removed on interruption.
+    std::filesystem::path File(const std::filesystem::path &name);
 
 private:
     std::filesystem::path path_;
+    std::unique_ptr<RemovedOnInterrupt> removal_;
+    std::vector<std::unique_ptr<RemovedOnInterrupt>> files_;
 };
 
 }  // namespace tovemira

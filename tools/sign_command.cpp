@@ -20,7 +20,7 @@ void WrapAndSign(const WrapConfig &config, const fs::path &stub, const fs::path 
     CheckSigner(*config.sign);
     RefuseOverwritingInputs(config, stub, output);
     ScratchDirectory scratch;
-    WrapResult wrapped = WrapLauncher(config, stub, scratch.Path() / output.filename());
+    WrapResult wrapped = WrapLauncher(config, stub, scratch.File(output.filename()));
     for (const std::string &w : wrapped.warnings) err << "tovemira: warning: " << w << "\n";
     out << "tovemira: built the launcher (image " << wrapped.imageSize << " bytes, archive " << wrapped.archiveSize
         << " bytes)\n";

@@ -13,11 +13,13 @@ import json
 import os
 import secrets
 import shlex
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -310,6 +312,44 @@ class Sign(unittest.TestCase):
         broken = self.dir / "checksum-broken.exe"
         broken.write_bytes(bytes(data))
         self.assertIn("warning: the header checksum does not match: neither the image", tovemira("check", broken).stdout)
+
+    def test_an_interrupted_sign_leaves_no_temporary_files(self):
+        # A signer that has begun writing its output when the run is stopped,
+        # as Ctrl+C stops a terminal's foreground group or a service manager
+        # sends SIGTERM to one.
+        begun = self.dir / "signer-begun"
+        script = self.dir / "slow.sh"
+        script.write_text(f'#!/bin/sh\nhead -c 4096 "$1" > "$2"\ntouch {begun}\nsleep 60\n')
+        script.chmod(0o755)
+        d = self.dir / "interrupted"
+        d.mkdir()
+        config = d / "app.toml"
+        config.write_text(f'jar = {json.dumps(str(DIST / "sample.jar"))}\nmin_version = "1.4.2"\n'
+                          f'[sign]\ncommand = "{script} {{in}} {{out}}"\n')
+        runs = {
+            "sign": ["sign", self.launchers["x86_64"], "-o", d / "signed.exe", "--command", f"{script} {{in}} {{out}}"],
+            "wrap, then sign": ["wrap", config, "--stub", DIST / "tovemira-launcher-x64.exe", "-o", d / "app.exe"],
+        }
+        for what, args in runs.items():
+            for sig in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(run=what, signal=sig.name):
+                    tmp = d / "tmp"
+                    tmp.mkdir()
+                    process = subprocess.Popen([str(TOVEMIRA), *map(str, args)], env=dict(os.environ, TMPDIR=str(tmp)),
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                               start_new_session=True)
+                    deadline = time.monotonic() + 30
+                    while not begun.exists() and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    self.assertTrue(begun.exists(), "the signer ran")
+                    self.assertEqual(len(list(tmp.glob("tovemira-sign-*/*"))), 2 if what == "sign" else 3)
+                    os.killpg(process.pid, sig)
+                    process.wait(timeout=30)
+                    begun.unlink()
+                    self.assertEqual(process.returncode, -sig)
+                    self.assertEqual(os.listdir(tmp), [])
+                    self.assertEqual(sorted(os.listdir(d)), ["app.toml", "tmp"])
+                    tmp.rmdir()
 
     def test_wrap_signs_in_the_same_run_from_the_config(self):
         d = self.dir / "wrap"
