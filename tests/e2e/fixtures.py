@@ -11,13 +11,16 @@ import subprocess
 import zipfile
 
 
-def write_jar(path):
-    """A small Java archive with a manifest naming a main class. The
-    stand-in runtime never opens it; the packager checks that it is sound."""
+def write_jar(path, stored=0):
+    """A small Java archive with a manifest naming a main class, and with
+    `stored` bytes more in a stored entry. The stand-in runtime never opens
+    it; the packager checks that it is sound."""
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: e2e.Main\r\n\r\n")
         z.writestr("e2e/Main.class", b"\xca\xfe\xba\xbe" + bytes(60))
+        if stored:
+            z.writestr(zipfile.ZipInfo("e2e/data.bin"), bytes(stored))
     with open(path, "wb") as f:
         f.write(buf.getvalue())
 

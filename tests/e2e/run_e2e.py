@@ -72,6 +72,8 @@ class Run:
         os.makedirs(self.files, exist_ok=True)
         self.jar = os.path.join(self.files, "app.jar")
         fixtures.write_jar(self.jar)
+        self.large_jar = os.path.join(self.files, "large.jar")
+        fixtures.write_jar(self.large_jar, stored=5 << 20)
         self.bitmap = os.path.join(self.files, "splash.bmp")
         fixtures.write_bitmap(self.bitmap, SPLASH_SIZE[0], SPLASH_SIZE[1], SPLASH_RGB)
         self.signing = None
@@ -130,10 +132,13 @@ class Run:
         cfg_dir = os.path.join(self.files, row.name)
         os.makedirs(cfg_dir, exist_ok=True)
         config = os.path.join(cfg_dir, "tovemira.toml")
-        fixtures.write_config(config, self.jar, row.props, self.bitmap if row.splash_image else None)
+        jar = self.large_jar if row.large_jar else self.jar
+        fixtures.write_config(config, jar, row.props, self.bitmap if row.splash_image else None)
         target = s.win_to_unix(row.launcher)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         fixtures.wrap(self.tovemira, config, self.stub, target)
+        if row.large_jar and (os.path.getsize(target) - os.path.getsize(jar)) % 65536:
+            raise SystemExit("run_e2e: %s: the archive does not start on a 64 KiB boundary" % row.name)
         if row.overlong:
             fixtures.store_property(target, *row.overlong)
         for prop_id, text in row.stored:

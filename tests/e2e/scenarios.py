@@ -59,7 +59,7 @@ INSTALLED_HOMES = {
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
-                 check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None):
+                 check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         # packager config keys -> values; the registry search is the legacy
@@ -86,6 +86,7 @@ class Row:
         self.show = show                    # show state in the start-up information, None: none
         self.registry = registry            # None, or this row's own installs (see install())
         self.env = env or {}                # environment of the launcher: name -> value
+        self.large_jar = large_jar          # a JAR of over 4 MiB: the image then ends on a 64 KiB boundary
 
     def command_line(self):
         line = '"%s"' % self.launcher
@@ -203,6 +204,14 @@ ROWS = [
         props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
                "splash.close_title": "E2E Main Window"}, homes=BESIDE,
         java=["sleep 2500", "window Tool - E2E Main Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
+        runtime=PLAIN_START),
+    # Behind a large archive the resource section ends in zeros up to a 64 KiB
+    # boundary: Windows loads the image, and the launcher reads its settings
+    # and the splash from it.
+    Row("splash-large-archive", large_jar=True, splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Large Window"}, homes=BESIDE,
+        java=["sleep 2500", "window Tool - E2E Large Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
         runtime=PLAIN_START),
     Row("splash-and-wait", splash_image=True,
         props={"runtime_dir": "jre", "splash.on": True, "wait": True, "splash.timeout": 20,
