@@ -1,5 +1,7 @@
 #include "message_overrides.h"
 
+#include "text_encoding.h"
+
 #include <algorithm>
 
 namespace tovemira {
@@ -154,62 +156,18 @@ void AppendUnit(std::string &out, uint32_t unit) {
     out += char(unit >> 8);
 }
 
-void AppendUtf8(std::string &out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// The code point starting at in[i]; advances i. Throws on invalid UTF-8.
-uint32_t NextCodePoint(const std::string &in, size_t &i) {
-    static const char *invalid = "the text is not valid UTF-8";
-    uint8_t b = uint8_t(in[i]);
-    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > in.size()) throw FormatError(invalid);
-    uint32_t cp = length == 1 ? b : b & (0xFF >> (length + 1));
-    for (size_t k = 1; k < length; ++k) {
-        uint8_t c = uint8_t(in[i + k]);
-        if ((c & 0xC0) != 0x80) throw FormatError(invalid);
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) throw FormatError(invalid);
-    i += length;
-    return cp;
-}
-
 }  // namespace
 
 std::string EncodeOverride(const std::string &utf8) {
-    std::string out;
-    size_t units = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        uint32_t cp = NextCodePoint(utf8, i);
-        if (cp == 0) throw FormatError("must not contain a NUL character");
-        if (cp < 0x10000) {
-            AppendUnit(out, cp);
-            units += 1;
-        } else {
-            AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-            AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-            units += 2;
-        }
-    }
-    if (units > MESSAGE_OVERRIDE_CAPACITY)
-        throw FormatError("too long: " + std::to_string(units) + " UTF-16 units, the launcher holds at most " +
+    // Read up to a NUL only: invalid UTF-8 before it is named first.
+    size_t nul = utf8.find('\0');
+    std::u16string units = Utf8ToUtf16(std::string_view(utf8).substr(0, nul));
+    if (nul != std::string::npos) throw FormatError("must not contain a NUL character");
+    if (units.size() > MESSAGE_OVERRIDE_CAPACITY)
+        throw FormatError("too long: " + std::to_string(units.size()) + " UTF-16 units, the launcher holds at most " +
                           std::to_string(MESSAGE_OVERRIDE_CAPACITY));
+    std::string out;
+    for (char16_t unit : units) AppendUnit(out, unit);
     AppendUnit(out, 0);
     return out;
 }
@@ -217,27 +175,19 @@ std::string EncodeOverride(const std::string &utf8) {
 StoredOverride DecodeOverride(ByteView data) {
     StoredOverride o;
     o.storedSize = uint32_t(data.size);
-    std::vector<uint16_t> units;
+    std::u16string units;
     for (size_t i = 0; i + 1 < data.size; i += 2) {
-        uint16_t unit = uint16_t(data.data[i] | data.data[i + 1] << 8);
+        char16_t unit = char16_t(data.data[i] | data.data[i + 1] << 8);
         if (unit == 0) {
             o.terminated = true;
             break;
         }
-        units.push_back(unit);
+        units += unit;
     }
     o.units = units.size();
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            AppendUtf8(o.text, 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
-        } else if (u >= 0xD800 && u < 0xE000) {
-            o.valid = false;
-            AppendUtf8(o.text, 0xFFFD);
-        } else {
-            AppendUtf8(o.text, u);
-        }
-    }
+    bool replaced = false;
+    o.text = Utf16ToUtf8(units, &replaced);
+    o.valid = !replaced;
     return o;
 }
 

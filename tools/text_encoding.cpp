@@ -98,14 +98,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view utf16) {
+std::string Utf16ToUtf8(std::u16string_view utf16, bool *replaced) {
     std::string out;
     for (size_t i = 0; i < utf16.size(); ++i) {
         uint32_t unit = utf16[i];
         bool pair = unit >= 0xD800 && unit < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
                     utf16[i + 1] < 0xE000;
+        bool lone = !pair && unit >= 0xD800 && unit < 0xE000;
+        if (lone && replaced) *replaced = true;
         if (pair) AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (utf16[++i] - 0xDC00));
-        else AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        else AppendUtf8(out, lone ? 0xFFFD : unit);
     }
     return out;
 }

@@ -24,8 +24,9 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // FormatError when the text is not valid UTF-8.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 
-// The UTF-8 text of UTF-16 units; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view utf16);
+// The UTF-8 text of UTF-16 units; a lone surrogate becomes U+FFFD, and
+// sets *replaced when given.
+std::string Utf16ToUtf8(std::u16string_view utf16, bool *replaced = nullptr);
 
 }  // namespace tovemira
 
