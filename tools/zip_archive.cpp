@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 namespace tovemira {
 
@@ -33,6 +34,7 @@ struct CentralEntry {
     std::string name;
     uint16_t flags = 0, method = 0;
     uint64_t compressedSize = 0, size = 0, localOffset = 0;
+    uint64_t dataStart = 0;   // from the local header, once it is read
 };
 
 // Finds the last end-of-central-directory record whose comment reaches
@@ -103,16 +105,12 @@ class LocalHeaders {
 public:
     LocalHeaders(ByteView a, const ArchiveReadAt &readAt) : a_(a), readAt_(readAt) {}
 
-    // The fixed part of the header at `offset`, or an empty view when it
-    // does not lie inside the archive or its signature is wrong.
-    ByteView At(uint64_t offset) {
+    // Where the data of the entry whose local header lies at `offset`
+    // starts, or nothing when no header lies there (outside the archive, or
+    // another signature).
+    std::optional<uint64_t> DataStart(uint64_t offset) {
         ByteView h = Range(offset, LOCAL_SIZE);
-        return h.size && h.U32(0, "local header") == SIG_LOCAL ? h : ByteView();
-    }
-
-    // Where the data of the entry whose header `h` (from At) lies at
-    // `offset` starts.
-    static uint64_t DataStart(uint64_t offset, ByteView h) {
+        if (!h.size || h.U32(0, "local header") != SIG_LOCAL) return std::nullopt;
         return offset + LOCAL_SIZE + h.U16(26, "local header") + h.U16(28, "local header");
     }
 
@@ -226,15 +224,15 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
 
         const CentralEntry *manifest = nullptr;
         LocalHeaders headers(a, readAt);
-        for (const CentralEntry &e : entries) {
-            ByteView header = headers.At(e.localOffset);
-            if (!header.size) {
+        for (CentralEntry &e : entries) {
+            std::optional<uint64_t> dataStart = headers.DataStart(e.localOffset);
+            if (!dataStart) {
                 problem("the local header of " + e.name + " is not at offset " + std::to_string(e.localOffset) +
                         ": offsets are not relative to the archive's first byte");
                 return r;
             }
-            uint64_t dataStart = LocalHeaders::DataStart(e.localOffset, header);
-            if (dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - dataStart) {
+            e.dataStart = *dataStart;
+            if (e.dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - e.dataStart) {
                 problem("the data of " + e.name + " runs into the central directory");
                 return r;
             }
@@ -249,8 +247,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             return r;
         }
         r.hasManifest = true;
-        uint64_t dataStart = LocalHeaders::DataStart(manifest->localOffset, headers.At(manifest->localOffset));
-        ByteView data = a.Sub(dataStart, manifest->compressedSize, "the manifest");
+        ByteView data = a.Sub(manifest->dataStart, manifest->compressedSize, "the manifest");
         std::optional<std::string> text;
         if (manifest->flags & 1) {
             problem("the manifest is encrypted");

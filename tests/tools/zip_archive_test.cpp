@@ -70,7 +70,7 @@ TEST(ArchiveReader, HeadersCloseTogetherShareAReadAndFarOnesGetOneEach) {
     Bytes sparse = fixtures::JarWith(Files(4, 200 << 10));
     CountingReader sparseReader{sparse};
     EXPECT_TRUE(InspectArchive(sparse, 0, sparseReader.Function()).sound);
-    EXPECT_LE(sparseReader.reads, 6 + 1) << "six headers, each far from the last, and the manifest's again";
+    EXPECT_LE(sparseReader.reads, 6) << "six headers, three of them far from the one before";
 }
 
 TEST(ArchiveReader, AReaderThatFailsMakesTheArchiveUnsound) {
