@@ -1,8 +1,10 @@
 #include "file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #if defined(_WIN32)
@@ -58,7 +60,29 @@ Bytes ReadWholeFile(const fs::path &path) {
 namespace {
 
 enum RemovalKind { REMOVE_FILE = 1, REMOVE_DIRECTORY = 2 };
-const int INTERRUPT_SLOTS = 16;
+
+// Paths removed when an interruption ends the process. The handler (a
+// signal handler, or on Windows the console handler's own thread) reads a
+// slot's path only while its `use` says so, and the path is written before.
+struct InterruptSlot {
+    fs::path::value_type path[4096];
+    std::atomic<int> use{0};   // 0 free, else a RemovalKind
+};
+InterruptSlot interruptSlots[16];
+int armedSlots = 0;
+
+// The system's part: removing one path from within the handler, and the
+// handler put in place while a slot is armed.
+void RemoveNow(const fs::path::value_type *path, RemovalKind kind);
+void InstallInterruptHandler();
+void RestoreInterruptHandler();
+
+// Called by the handler: the files, then the directories that held them.
+void RemoveArmedPaths() {
+    for (RemovalKind kind : {REMOVE_FILE, REMOVE_DIRECTORY})
+        for (InterruptSlot &s : interruptSlots)
+            if (s.use == kind) RemoveNow(s.path, kind);
+}
 
 }  // namespace
 
@@ -71,43 +95,20 @@ namespace {
 using NativeFile = HANDLE;
 const NativeFile NO_FILE = INVALID_HANDLE_VALUE;
 
-// Paths removed when the console's Ctrl+C or close ends the process: the
-// handler runs on a thread of its own, reading slots filled before use.
-struct InterruptSlot {
-    wchar_t path[4096];
-    volatile LONG use;   // 0 free, else a RemovalKind
-};
-InterruptSlot interruptSlots[INTERRUPT_SLOTS];
-int armedSlots = 0;
+// Files are opened with FILE_SHARE_DELETE: a deleted one goes when the
+// process ends.
+void RemoveNow(const wchar_t *path, RemovalKind kind) {
+    if (kind == REMOVE_FILE) DeleteFileW(path);
+    else RemoveDirectoryW(path);
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD) {
-    // Files are opened with FILE_SHARE_DELETE: they go when the process ends.
-    for (InterruptSlot &s : interruptSlots)
-        if (s.use == REMOVE_FILE) DeleteFileW(s.path);
-    for (InterruptSlot &s : interruptSlots)
-        if (s.use == REMOVE_DIRECTORY) RemoveDirectoryW(s.path);
+    RemoveArmedPaths();
     return FALSE;  // let the default handler end the process
 }
 
-int ArmRemoval(const fs::path &path, RemovalKind kind) {
-    const std::wstring &w = path.native();
-    if (w.size() >= sizeof interruptSlots[0].path / sizeof(wchar_t)) return -1;
-    for (int i = 0; i < INTERRUPT_SLOTS; ++i) {
-        InterruptSlot &s = interruptSlots[i];
-        if (s.use) continue;
-        std::copy(w.begin(), w.end(), s.path);
-        s.path[w.size()] = 0;
-        InterlockedExchange(&s.use, LONG(kind));
-        if (armedSlots++ == 0) SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-        return i;
-    }
-    return -1;
-}
-
-void DisarmRemoval(int slot) {
-    InterlockedExchange(&interruptSlots[slot].use, 0);
-    if (--armedSlots == 0) SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-}
+void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void RestoreInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
 
 NativeFile CreateExclusive(const fs::path &path, int *error) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -206,23 +207,16 @@ using NativeFile = int;
 const NativeFile NO_FILE = -1;
 const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Paths removed when a signal ends the process, read by the handler: each
-// slot's path is written before the slot is marked in use.
-struct InterruptSlot {
-    char path[4096];
-    volatile sig_atomic_t use;   // 0 free, else a RemovalKind
-};
-InterruptSlot interruptSlots[INTERRUPT_SLOTS];
-int armedSlots = 0;
-struct sigaction previousActions[3];
+struct sigaction previousActions[std::size(INTERRUPTS)];
 
-// Async-signal-safe: files, then the directories they were in, then the
-// signal's default action.
+void RemoveNow(const char *path, RemovalKind kind) {
+    if (kind == REMOVE_FILE) unlink(path);
+    else rmdir(path);
+}
+
+// Async-signal-safe: the armed paths, then the signal's default action.
 extern "C" void OnInterrupt(int signal) {
-    for (InterruptSlot &s : interruptSlots)
-        if (s.use == REMOVE_FILE) unlink(s.path);
-    for (InterruptSlot &s : interruptSlots)
-        if (s.use == REMOVE_DIRECTORY) rmdir(s.path);
+    RemoveArmedPaths();
     struct sigaction plain;
     memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
@@ -230,31 +224,17 @@ extern "C" void OnInterrupt(int signal) {
     raise(signal);
 }
 
-int ArmRemoval(const fs::path &path, RemovalKind kind) {
-    const std::string &p = path.native();
-    if (p.size() >= sizeof interruptSlots[0].path) return -1;
-    for (int i = 0; i < INTERRUPT_SLOTS; ++i) {
-        InterruptSlot &s = interruptSlots[i];
-        if (s.use) continue;
-        memcpy(s.path, p.c_str(), p.size() + 1);
-        s.use = kind;
-        if (armedSlots++ == 0) {
-            struct sigaction action;
-            memset(&action, 0, sizeof action);
-            action.sa_handler = OnInterrupt;
-            sigemptyset(&action.sa_mask);
-            for (int signal : INTERRUPTS) sigaddset(&action.sa_mask, signal);
-            for (size_t j = 0; j < 3; ++j) sigaction(INTERRUPTS[j], &action, &previousActions[j]);
-        }
-        return i;
-    }
-    return -1;
+void InstallInterruptHandler() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int signal : INTERRUPTS) sigaddset(&action.sa_mask, signal);
+    for (size_t i = 0; i < std::size(INTERRUPTS); ++i) sigaction(INTERRUPTS[i], &action, &previousActions[i]);
 }
 
-void DisarmRemoval(int slot) {
-    interruptSlots[slot].use = 0;
-    if (--armedSlots == 0)
-        for (size_t j = 0; j < 3; ++j) sigaction(INTERRUPTS[j], &previousActions[j], nullptr);
+void RestoreInterruptHandler() {
+    for (size_t i = 0; i < std::size(INTERRUPTS); ++i) sigaction(INTERRUPTS[i], &previousActions[i], nullptr);
 }
 
 NativeFile CreateExclusive(const fs::path &path, int *error) {
@@ -414,6 +394,31 @@ void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &pa
         throw;
     }
 }
+
+namespace {
+
+// The slot now holding `path`, or -1 when it is too long or none is free.
+int ArmRemoval(const fs::path &path, RemovalKind kind) {
+    const fs::path::string_type &p = path.native();
+    if (p.size() >= std::size(interruptSlots[0].path)) return -1;
+    for (int i = 0; i < int(std::size(interruptSlots)); ++i) {
+        InterruptSlot &s = interruptSlots[i];
+        if (s.use) continue;
+        std::copy(p.begin(), p.end(), s.path);
+        s.path[p.size()] = 0;
+        s.use = kind;
+        if (armedSlots++ == 0) InstallInterruptHandler();
+        return i;
+    }
+    return -1;
+}
+
+void DisarmRemoval(int slot) {
+    interruptSlots[slot].use = 0;
+    if (--armedSlots == 0) RestoreInterruptHandler();
+}
+
+}  // namespace
 
 RemovedOnInterrupt::RemovedOnInterrupt(const fs::path &path, bool directory)
     : slot_(ArmRemoval(path, directory ? REMOVE_DIRECTORY : REMOVE_FILE)) {}
