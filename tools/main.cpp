@@ -54,6 +54,7 @@ using namespace tovemira;
 namespace {
 
 const char *const COMMANDS[] = {"wrap", "init", "inspect", "check", "sign"};
+const char COMMAND_LIST[] = "the commands are wrap, init, inspect, check and sign";
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -365,7 +366,7 @@ int main(int argc, char **argv) {
     AddSignerOptions(signCommand, sign.signer);
 
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
-        return UsageError(std::string("unknown command \"") + argv[1] + "\"; the commands are wrap, init, inspect, check and sign");
+        return UsageError(std::string("unknown command \"") + argv[1] + "\"; " + COMMAND_LIST);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -374,7 +375,7 @@ int main(int argc, char **argv) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         std::string what = e.what();
-        if (argc < 2) what = "no command given; the commands are wrap, init, inspect, check and sign";
+        if (argc < 2) what = std::string("no command given; ") + COMMAND_LIST;
         return UsageError(what);
     }
     if (version) {

@@ -139,11 +139,16 @@ const InputRole SPLASH = {"splash image", "Give a .bmp or .png file Windows can 
 // A file's message with the fix for its role appended.
 std::string WithFix(const std::string &message, const InputRole &role) { return message + ". " + role.fix; }
 
-// The whole input file; a missing one is named by its role.
-Bytes ReadInput(const fs::path &path, const InputRole &role) {
+// Throws FileError naming a missing input by its role.
+void RequireInput(const fs::path &path, const InputRole &role) {
     std::error_code ec;
     if (!fs::exists(path, ec))
         throw FileError(WithFix(PathText(path) + ": the " + role.what + " does not exist", role));
+}
+
+// The whole input file; a missing one is named by its role.
+Bytes ReadInput(const fs::path &path, const InputRole &role) {
+    RequireInput(path, role);
     Bytes data = ReadWholeFile(path);
     if (data.empty()) throw FormatError(WithFix(PathText(path) + ": the " + role.what + " file is empty", role));
     return data;
@@ -258,8 +263,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     }
     if (!config.version.Empty()) content.versionBlock = BuildVersionBlock(config.version);
     content.manifest = config.manifest;
-    if (!fs::exists(config.jar))
-        throw FileError(WithFix(PathText(config.jar) + ": the " + JAR.what + " does not exist", JAR));
+    RequireInput(config.jar, JAR);
     FileContent jarContent(config.jar);
     ByteView jar = jarContent.View();
     ArchiveReport archive = InspectArchive(jar, 0, [&](uint64_t offset, uint8_t *into, size_t count) {
