@@ -35,21 +35,9 @@ class InstalledRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override { FakeReset(); }
 
-    void Window(const std::string &floor, const std::string &ceiling = "")
-    {
-        std::strcpy(launchState.versionFloor, floor.c_str());
-        std::strcpy(launchState.versionCeiling, ceiling.c_str());
-    }
+    void Window(const std::string &floor, const std::string &ceiling = "") { SetVersionWindow(floor, ceiling); }
 
-    // Runs the search into a runtimePath that holds a marker; returns what
-    // it left there.
-    std::pair<int, std::string> Find()
-    {
-        std::strcpy(launchState.runtimePath, "<unchanged>");
-        int found = FindInstalledRuntime(launchState.runtimePath, sizeof launchState.runtimePath);
-        EXPECT_EQ(fake.openKeys, 0) << "a registry key was left open";
-        return {found, launchState.runtimePath};
-    }
+    std::pair<int, std::string> Find() { return RunSearch(FindInstalledRuntime); }
 };
 
 const std::vector<std::string> kSample = {"1.4.2_05", "1.5", "1.5.0_06", "1.6", "1.6.0_01"};

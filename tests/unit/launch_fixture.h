@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 inline const std::string kLauncher = "C:\\Apps\\Tool\\tool.exe";
 inline const std::string kJreKey = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
@@ -52,6 +54,23 @@ inline void ExpectOnlyReport(const std::string &text, const std::string &caption
     EXPECT_EQ(fake.messageBoxes[0].text, text);
     EXPECT_EQ(fake.messageBoxes[0].caption, caption);
     EXPECT_TRUE(fake.spawns.empty());
+}
+
+// Sets the version window the runtime searches read.
+inline void SetVersionWindow(const std::string &floor, const std::string &ceiling = "")
+{
+    std::strcpy(launchState.versionFloor, floor.c_str());
+    std::strcpy(launchState.versionCeiling, ceiling.c_str());
+}
+
+// Runs a runtime search into a runtimePath that holds a marker; returns its
+// result and what it left there. Every registry key it opened must be closed.
+inline std::pair<int, std::string> RunSearch(int (*search)(char *runtimePath, size_t size))
+{
+    std::strcpy(launchState.runtimePath, "<unchanged>");
+    int found = search(launchState.runtimePath, sizeof launchState.runtimePath);
+    EXPECT_EQ(fake.openKeys, 0) << "a registry key was left open";
+    return {found, launchState.runtimePath};
 }
 
 class LaunchTest : public ::testing::Test {

@@ -47,21 +47,9 @@ class DiscoveryTest : public ::testing::Test {
 protected:
     void SetUp() override { FakeReset(); }
 
-    void Window(const std::string &floor, const std::string &ceiling = "")
-    {
-        std::strcpy(launchState.versionFloor, floor.c_str());
-        std::strcpy(launchState.versionCeiling, ceiling.c_str());
-    }
+    void Window(const std::string &floor, const std::string &ceiling = "") { SetVersionWindow(floor, ceiling); }
 
-    // Runs the search into a runtimePath that holds a marker; returns its
-    // result and what it left there.
-    std::pair<int, std::string> Find()
-    {
-        std::strcpy(launchState.runtimePath, "<unchanged>");
-        int found = DiscoverRuntime(launchState.runtimePath, sizeof launchState.runtimePath);
-        EXPECT_EQ(fake.openKeys, 0) << "a registry key was left open";
-        return {found, launchState.runtimePath};
-    }
+    std::pair<int, std::string> Find() { return RunSearch(DiscoverRuntime); }
 };
 
 TEST_F(DiscoveryTest, FindsARuntimeInEverySourceOfTheTable)
