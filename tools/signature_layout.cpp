@@ -6,9 +6,6 @@ namespace tovemira {
 
 namespace {
 
-const uint32_t SIG_END = 0x06054B50;
-const uint32_t SIG_END64_LOCATOR = 0x07064B50;
-const size_t END64_LOCATOR_SIZE = 20;
 const uint8_t END_SIGNATURE_BYTES[4] = {'P', 'K', 5, 6};
 
 // A ZIP64 archive marks the fields it moved to the ZIP64 record with all ones.
@@ -18,8 +15,8 @@ bool MarksZip64(ByteView file, uint64_t p) {
 }
 
 bool HasZip64Locator(ByteView file, uint64_t p, uint64_t archiveStart) {
-    return p >= archiveStart + END64_LOCATOR_SIZE &&
-           file.U32(size_t(p - END64_LOCATOR_SIZE), "zip64 locator") == SIG_END64_LOCATOR;
+    return p >= archiveStart + ZIP64_END_LOCATOR_SIZE &&
+           file.U32(size_t(p - ZIP64_END_LOCATOR_SIZE), "zip64 locator") == ZIP64_END_LOCATOR_SIGNATURE;
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ ArchiveEnd FindArchiveEnd(ByteView file, uint64_t archiveStart, uint64_t searchE
                                                            ? searchEnd - ZIP_END_SIZE - ZIP_COMMENT_MAX
                                                            : 0);
     for (uint64_t p = searchEnd - ZIP_END_SIZE + 1; p-- > lowest;) {
-        if (file.U32(size_t(p), "end record") != SIG_END) continue;
+        if (file.U32(size_t(p), "end record") != ZIP_END_SIGNATURE) continue;
         bool zip64 = HasZip64Locator(file, p, archiveStart);
         uint64_t directoryEnd = uint64_t(file.U32(size_t(p + 16), "end record")) + file.U32(size_t(p + 12), "end record");
         bool plain = !MarksZip64(file, p) && archiveStart + directoryEnd == p;

@@ -10,14 +10,13 @@
 
 #include "bytes.h"
 #include "pe_image.h"
+#include "zip_archive.h"
 
 #include <string>
 #include <vector>
 
 namespace tovemira {
 
-const size_t ZIP_END_SIZE = 22;
-const size_t ZIP_COMMENT_MAX = 0xFFFF;
 const size_t CERTIFICATE_ALIGNMENT = 8;
 
 // The certificate table named by the security entry of the data directory.

@@ -11,13 +11,9 @@ namespace tovemira {
 
 namespace {
 
-const uint32_t SIG_END = 0x06054B50;
 const uint32_t SIG_END64 = 0x06064B50;
-const uint32_t SIG_END64_LOCATOR = 0x07064B50;
 const uint32_t SIG_CENTRAL = 0x02014B50;
 const uint32_t SIG_LOCAL = 0x04034B50;
-const size_t END_SIZE = 22;
-const size_t END64_LOCATOR_SIZE = 20;
 const size_t CENTRAL_SIZE = 46;
 const size_t LOCAL_SIZE = 30;
 const char *MANIFEST_NAME = "META-INF/MANIFEST.MF";
@@ -40,14 +36,14 @@ struct CentralEntry {
 // Finds the last end-of-central-directory record whose comment reaches
 // exactly to the end of the archive, else the last record at all.
 bool FindEnd(ByteView a, uint64_t *position) {
-    if (a.size < END_SIZE) return false;
-    size_t lowest = a.size > END_SIZE + 0xFFFF ? a.size - END_SIZE - 0xFFFF : 0;
+    if (a.size < ZIP_END_SIZE) return false;
+    size_t lowest = a.size > ZIP_END_SIZE + ZIP_COMMENT_MAX ? a.size - ZIP_END_SIZE - ZIP_COMMENT_MAX : 0;
     bool any = false;
-    for (size_t p = a.size - END_SIZE + 1; p-- > lowest;) {
-        if (a.U32(p, "end record") != SIG_END) continue;
+    for (size_t p = a.size - ZIP_END_SIZE + 1; p-- > lowest;) {
+        if (a.U32(p, "end record") != ZIP_END_SIGNATURE) continue;
         if (!any) *position = p;
         any = true;
-        if (p + END_SIZE + a.U16(p + 20, "end record") == a.size) {
+        if (p + ZIP_END_SIZE + a.U16(p + 20, "end record") == a.size) {
             *position = p;
             return true;
         }
@@ -148,7 +144,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         }
         r.isZip = true;
         uint64_t p = end.position;
-        if (p + END_SIZE + a.U16(p + 20, "end record") != a.size)
+        if (p + ZIP_END_SIZE + a.U16(p + 20, "end record") != a.size)
             problem("the end record's comment does not reach the end of the archive");
         if (a.U16(p + 4, "end record") != 0 || a.U16(p + 6, "end record") != 0)
             problem("a multi-volume archive");
@@ -158,8 +154,9 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         uint64_t directoryEnd = p;  // where the central directory must end
 
         bool zip64 = end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF;
-        if (p >= END64_LOCATOR_SIZE && a.U32(p - END64_LOCATOR_SIZE, "zip64 locator") == SIG_END64_LOCATOR) {
-            uint64_t field = p - END64_LOCATOR_SIZE + 8;
+        if (p >= ZIP64_END_LOCATOR_SIZE &&
+            a.U32(p - ZIP64_END_LOCATOR_SIZE, "zip64 locator") == ZIP64_END_LOCATOR_SIGNATURE) {
+            uint64_t field = p - ZIP64_END_LOCATOR_SIZE + 8;
             uint64_t stored = a.U64(field, "zip64 locator");
             uint64_t at = stored - base;
             if (stored < base || !a.Has(at, 56) || a.U32(at, "zip64 end record") != SIG_END64) {

@@ -19,6 +19,14 @@
 
 namespace tovemira {
 
+// The end records every reader of an archive's tail looks for: their
+// signatures and sizes (the end record's without its comment).
+const uint32_t ZIP_END_SIGNATURE = 0x06054B50;
+const uint32_t ZIP64_END_LOCATOR_SIGNATURE = 0x07064B50;
+const size_t ZIP_END_SIZE = 22;
+const size_t ZIP64_END_LOCATOR_SIZE = 20;
+const size_t ZIP_COMMENT_MAX = 0xFFFF;
+
 struct ArchiveReport {
     bool isZip = false;              // an end-of-central-directory record was found
     bool sound = false;              // end records and every offset check out
