@@ -21,7 +21,7 @@ sys.path.insert(0, HERE)
 
 import fixtures  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import JAVAW, NOT_EXE, NO_BIN  # noqa: E402
+import standin  # noqa: E402
 from wine_session import WineSession, CODEPAGE  # noqa: E402
 
 SPLASH_SIZE = (200, 120)
@@ -51,7 +51,9 @@ class Run:
         self.tovemira = self._find(["tovemira"], [args.dist, os.path.join(args.host_build or "", "tools")])
         self.stub = self._find([args.stub_name], [args.dist, args.windows_build])
         self.download_url = args.download_url or cached_download_url(args.host_build)
-        self.javaw = args.javaw or os.path.join(self.helpers, "fake_javaw.exe")
+        # The stand-in runtime's files (standin.py): a Windows build's
+        # tests/e2e directory; --javaw names a file in it.
+        self.runtime_dir = args.runtime_dir or (os.path.dirname(args.javaw) if args.javaw else self.helpers)
         # Under emulation (the i686 launcher through qemu) a process start
         # takes about a minute, several on a busy machine.
         self.launch_timeout = LAUNCH_TIMEOUT * (20 if args.slow else 1)
@@ -85,7 +87,9 @@ class Run:
 
     def install_runtimes(self, s, reg_views):
         for home, kind in scenarios.INSTALLED_HOMES.items():
-            self.lay_out_home(s, home, kind)
+            # Each home's release file agrees with its registry key.
+            version = next(v for _, v, h in scenarios.REGISTRY if (home + "\\").startswith(h + "\\"))
+            self.lay_out_home(s, home, kind, version)
         lines = ["REGEDIT4", ""]
         keys = {"jre": r"SOFTWARE\JavaSoft\Java Runtime Environment",
                 "jdk": r"SOFTWARE\JavaSoft\Java Development Kit"}
@@ -115,18 +119,8 @@ class Run:
             if view == 64 or added:
                 s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
-    def lay_out_home(self, s, home, kind):
-        bin_dir = s.win_to_unix(home + r"\bin")
-        if kind == NO_BIN:
-            os.makedirs(s.win_to_unix(home), exist_ok=True)
-            return
-        os.makedirs(bin_dir, exist_ok=True)
-        javaw = os.path.join(bin_dir, "javaw.exe")
-        if kind == JAVAW:
-            shutil.copy(self.javaw, javaw)
-        elif kind == NOT_EXE:
-            with open(javaw, "w") as f:
-                f.write("not a program\n")
+    def lay_out_home(self, s, home, kind, version=standin.RELEASE_VERSION):
+        standin.lay_out(s.win_to_unix(home), kind, self.runtime_dir, version)
 
     def build_launcher(self, s, row):
         cfg_dir = os.path.join(self.files, row.name)
@@ -285,6 +279,23 @@ class Run:
         if os.path.exists(copy) and open(copy, "rb").read() != open(javaw, "rb").read():
             expect("the alias file is not a copy of javaw.exe")
 
+    def check_alias_today(self, s, row, job, result, records, seen, expect):
+        """The alias of a runtime of today's shape: the copy and the DLL it
+        imports from bin (jli.dll) in the alias directory, nothing else;
+        the application ran on that jli.dll and on the runtime's home."""
+        home = next(iter(row.homes))
+        alias_dir = s.win_to_unix(home + r"\tovemira-tmp")
+        names = sorted(os.listdir(alias_dir))
+        if names != ["jli.dll", "tool.exe"]:
+            expect("alias directory holds %s, expected jli.dll and tool.exe" % names)
+        for name, source in (("tool.exe", "javaw.exe"), ("jli.dll", "jli.dll")):
+            copy = os.path.join(alias_dir, name)
+            if os.path.exists(copy) and open(copy, "rb").read() != open(s.win_to_unix(home + "\\bin\\" + source),
+                                                                         "rb").read():
+                expect("the alias's %s is not a copy of bin\\%s" % (name, source))
+        if records:
+            check_runtime_files(records[0], home, expect)
+
     def check_signature(self, s, row, job, result, records, seen, expect):
         """WinVerifyTrust on the launcher unsigned, signed, and signed with
         one byte of its JAR changed."""
@@ -351,6 +362,9 @@ class Run:
         check_record(again[0], row.runtime, lambda m: expect("second launch: " + m))
         if records and not again[0]["start"] < records[0].get("end", 0):
             expect("the second application did not start while the first still ran")
+        if row.homes[scenarios.JRE] == standin.JAVAW:
+            for rec in records[:1] + again[:1]:
+                check_runtime_files(rec, scenarios.JRE, expect)
 
     def during_splash_closed_by_window(self, s, row, job):
         """A screenshot while the splash shows: the stand-in has started but
@@ -413,6 +427,16 @@ def check_record(rec, want, expect):
         expect("runtime working directory %r, expected %r" % (cwd, want["cwd"]))
 
 
+def check_runtime_files(rec, home, expect):
+    """An alias started on a runtime of today's shape ran on the alias
+    directory's jli.dll, which settled on the runtime's own home."""
+    want = {"jli.path": home + r"\tovemira-tmp\jli.dll", "jli.jre": home}
+    for key, path in want.items():
+        got = rec.get(key, b"").decode(CODEPAGE).replace("/", "\\")
+        if got.lower() != path.lower():
+            expect("%s %r, expected %r" % (key, got, path))
+
+
 def seen_as(dialog, want):
     """A dialog's (caption, text) as the expectation is written: read wide
     when the expected text is a str, else its ANSI bytes."""
@@ -461,7 +485,9 @@ def main():
     ap.add_argument("--dist", default="", help="the dist directory (tovemira, the stub)")
     ap.add_argument("--stub-name", default="tovemira-launcher-x64.exe")
     ap.add_argument("--download-url", help="the address the launcher was built with (default: the host build's)")
-    ap.add_argument("--javaw", help="the stand-in runtime to install (default: the x86_64 build's)")
+    ap.add_argument("--runtime-dir", help="a Windows build's tests/e2e directory with the stand-in runtime's "
+                    "files (default: the x86_64 build's)")
+    ap.add_argument("--javaw", help="a file in that directory (its fake_javaw.exe): the same as --runtime-dir")
     ap.add_argument("--slow", action="store_true", help="allow for emulated processes (i686 under qemu)")
     ap.add_argument("--only", action="append", help="run only rows whose name starts with this")
     ap.add_argument("--list", action="store_true")
