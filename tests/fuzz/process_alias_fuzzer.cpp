@@ -8,6 +8,7 @@
 #include "launcher/launcher.h"
 #include "runtime/process_alias.h"
 #include "tests/unit/fake_platform.h"
+#include "tests/unit/pe_fixture.h"
 
 #include <cctype>
 
@@ -73,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t javawSize = input.ConsumeIntegralInRange<int32_t>(1, 1 << 20);
     std::string javaw = home + "\\bin\\javaw.exe";
     std::string aliasDir = home + "\\" + ALIAS_DIR_NAME;
-    FakeAddFile(javaw, javawSize);
+    // A javaw.exe that imports nothing from bin, as before Java 7: the
+    // alias is the copy alone.
+    FakeAddFile(javaw, javawSize).content = PeImage(input.ConsumeBool(), {});
 
     switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
