@@ -375,6 +375,14 @@ TEST(LauncherDamage, WrapRefusesWhatCheckReports) {
         }
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.exe"));
     }
+    // What check warns about, wrap warns about too.
+    WrapConfig config;
+    config.jar = dir.Write("other.jar", fixtures::Jar("Manifest-Version: 1.0\r\nMain-Class: app.Other\r\n\r\n"));
+    config.properties = GOOD_SETTINGS;
+    WrapResult result = WrapLauncher(config, dir.Write("stub.exe", fixtures::Stub()), dir.Path() / "out.exe");
+    EXPECT_TRUE(std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string &w) {
+        return w.find("other.jar: Main-Class app.Other names no class in the archive") != std::string::npos;
+    })) << result.warnings.size();
 }
 
 }  // namespace
