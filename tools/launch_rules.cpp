@@ -133,9 +133,44 @@ void RuntimeCanBeFound(Findings &f) {
     }
 }
 
+// The line the launcher passes to the runtime: `options -jar "<path>"
+// arguments tail`, in a buffer of this many characters and a NUL.
+const size_t ARGUMENT_LINE_CAPACITY = 2047;
+const uint16_t PROPERTY_JVM_OPTIONS = 12;
+const uint16_t PROPERTY_APP_ARGS = 13;
+// The shortest path a launcher can have: a drive, "\" and a name.
+const char SHORTEST_LAUNCHER_PATH[] = "C:\\a.exe";
+
+void ArgumentLineFits(Findings &f) {
+    const std::string *options = f.Stored(PROPERTY_JVM_OPTIONS);
+    const std::string *arguments = f.Stored(PROPERTY_APP_ARGS);
+    for (const std::string *text : {options, arguments})
+        if (text && text->size() > FindPropertyById(text == options ? PROPERTY_JVM_OPTIONS : PROPERTY_APP_ARGS)->capacity)
+            return;  // TextsFitTheLauncher tells
+    // As the launcher joins them: a blank after non-empty options, the
+    // quoted path, a blank before non-empty arguments.
+    size_t used = std::string("-jar \"\"").size();
+    if (options && !options->empty()) used += options->size() + 1;
+    if (arguments && !arguments->empty()) used += arguments->size() + 1;
+    size_t room = used < ARGUMENT_LINE_CAPACITY ? ARGUMENT_LINE_CAPACITY - used : 0;
+    if (room >= PATH_CAPACITY) return;
+    std::string head = "jvm_options (12) and app_args (13): the launcher builds the line options -jar \"<path>\" "
+                       "arguments, then the user's arguments, within " + std::to_string(ARGUMENT_LINE_CAPACITY) +
+                       " characters; these take " +
+                       std::to_string(used) + ", which leaves " + std::to_string(room) +
+                       " for the launcher's path and the user's arguments";
+    size_t shortest = sizeof SHORTEST_LAUNCHER_PATH - 1;
+    if (room < shortest)
+        f.Problem(head + ", less than the shortest path (" + SHORTEST_LAUNCHER_PATH + ", " + std::to_string(shortest) +
+                  "): every start fails; shorten them");
+    else
+        f.Warning(head + " (a path may have up to " + std::to_string(PATH_CAPACITY) + ")");
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(Findings &);
-const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound};
+const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound,
+                      ArgumentLineFits};
 
 }  // namespace
 

@@ -42,12 +42,15 @@ void ReadResources(ByteView file, LauncherFile &l) {
     const PeSection &s = l.pe.sections[size_t(l.resourceSection)];
     ByteView section = file.Sub(s.rawPointer, s.rawSize, "the resource section");
     std::vector<FoundResource> found;
+    std::vector<std::string> unsorted;
     try {
-        found = ReadResourceTree(section, s.virtualAddress, l.pe.directories[PE_DIRECTORY_RESOURCE].address);
+        found = ReadResourceTree(section, s.virtualAddress, l.pe.directories[PE_DIRECTORY_RESOURCE].address, &unsorted);
     } catch (const FormatError &e) {
         l.structureProblems.push_back(std::string("the resource tree cannot be read: ") + e.what());
         return;
     }
+    for (const std::string &u : unsorted)
+        l.structureProblems.push_back("resources: " + u + "; Windows looks entries up by binary search");
     for (const FoundResource &r : found) {
         ResourceSummary summary;
         summary.type = ResourceTypeName(r.type);
@@ -56,9 +59,17 @@ void ReadResources(ByteView file, LauncherFile &l) {
         summary.id = r.name.isName ? 0 : r.name.id;
         summary.language = r.language.id;
         summary.size = uint32_t(r.data.size);
+        summary.searchable = r.searchable;
         l.resources.push_back(summary);
         std::string label = "resource " + summary.type + " " + summary.name + " (language " +
                             std::to_string(summary.language) + ")";
+        if (!r.searchable) {
+            // Read as Windows reads it: a resource its search misses is
+            // not there for the launcher.
+            l.structureProblems.push_back(label + " is stored, but Windows's search does not find it "
+                                                  "(FindResourceEx fails): the launcher does not see it");
+            continue;
+        }
         uint64_t end = uint64_t(r.dataRva - s.virtualAddress) + r.data.size;
         if (s.virtualSize != 0 && end > s.virtualSize)
             l.structureProblems.push_back(label + ": its data ends at " + std::to_string(end) +
@@ -141,7 +152,6 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
         f.Warning("the header checksum does not match: neither the image (as tovemira wrap writes it) nor the whole "
                   "file (as signing tools write it)");
     for (const std::string &p : l.signature.problems) f.Problem(p);
-    if (l.pe.subsystem != 2) f.Warning("the image is not of the Windows GUI subsystem: " + SubsystemName(l.pe.subsystem));
 
     std::set<uint32_t> iconIds;
     for (const IconGroupEntry &e : l.icons) iconIds.insert(e.id);
@@ -158,7 +168,7 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
     if (!l.versionProblem.empty()) f.Warning("version 1 cannot be read: " + l.versionProblem);
     for (const IconGroupEntry &e : l.icons) {
         auto icon = std::find_if(l.resources.begin(), l.resources.end(), [&](const ResourceSummary &r) {
-            return r.typeId == RT_ICON_ID && r.id == e.id && r.language == LANGUAGE_NEUTRAL_DEFAULT;
+            return r.typeId == RT_ICON_ID && r.id == e.id && r.language == LANGUAGE_NEUTRAL_DEFAULT && r.searchable;
         });
         if (icon == l.resources.end())
             f.Problem("icon group 1 refers to icon " + std::to_string(e.id) + ", which is missing");
@@ -208,6 +218,7 @@ void CheckArchive(const LauncherFile &l, Findings &f) {
         return;
     }
     for (const std::string &p : l.archive.problems) f.Problem("archive: " + p);
+    for (const std::string &w : l.archive.warnings) f.Warning("archive: " + w);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct ResourceSummary {
     uint32_t id = 0;           // 0 for a named resource
     uint32_t language = 0;
     uint32_t size = 0;
+    bool searchable = true;    // Windows's search finds it (FindResourceEx)
 };
 
 // A stored launch property as the launcher reads it.

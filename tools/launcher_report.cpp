@@ -36,6 +36,16 @@ std::string ArchiveText(const LauncherFile &l) {
     return text;
 }
 
+// The machine with its format, or, when Windows runs no such pair, both
+// named as what they are.
+std::string ArchitectureText(const PeImage &pe) {
+    std::string format = pe.pe32Plus ? "PE32+" : "PE32";
+    if (MachineMatchesFormat(pe)) return MachineName(pe.machine) + " (" + format + ")";
+    std::string machine = MachineName(pe.machine);
+    if (machine.rfind("unknown", 0) != 0) machine = "machine " + machine + " (" + Hex(pe.machine) + ")";
+    return "none: " + machine + " does not match the " + format + " optional header";
+}
+
 std::string SectionName(const LauncherFile &l) {
     return l.resourceSection < 0 ? std::string() : l.pe.sections[size_t(l.resourceSection)].name;
 }
@@ -114,7 +124,7 @@ std::string Quoted(std::string_view text) {
 std::string LauncherText(const LauncherFile &l, const std::string &path) {
     std::ostringstream o;
     o << "file:         " << path << " (" << l.fileSize << " bytes)\n";
-    o << "architecture: " << MachineName(l.pe.machine) << " (" << (l.pe.pe32Plus ? "PE32+" : "PE32") << ")\n";
+    o << "architecture: " << ArchitectureText(l.pe) << "\n";
     o << "subsystem:    " << SubsystemName(l.pe.subsystem) << "\n";
     o << "image end:    " << l.pe.imageEnd << " (" << Hex(l.pe.imageEnd) << "), "
       << (l.pe.imageEnd % l.pe.fileAlignment == 0 ? "" : "NOT ") << "a multiple of the file alignment "
@@ -163,7 +173,8 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
     o << "main class:   " << (l.archive.mainClass ? *l.archive.mainClass : std::string("none")) << "\n";
     o << "resource tree:\n";
     for (const ResourceSummary &r : l.resources)
-        o << "  " << r.type << " " << r.name << ", language " << r.language << ", " << r.size << " bytes\n";
+        o << "  " << r.type << " " << r.name << ", language " << r.language << ", " << r.size << " bytes"
+          << (r.searchable ? "" : ", NOT found by Windows's search") << "\n";
     return o.str();
 }
 
@@ -184,7 +195,8 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "{\n";
     o << "  \"file\": " << Quoted(path) << ",\n";
     o << "  \"file_size\": " << l.fileSize << ",\n";
-    o << "  \"architecture\": " << Quoted(MachineName(l.pe.machine)) << ",\n";
+    o << "  \"architecture\": " << (MachineMatchesFormat(l.pe) ? Quoted(MachineName(l.pe.machine)) : "null") << ",\n";
+    o << "  \"machine\": " << Quoted(MachineName(l.pe.machine)) << ",\n";
     o << "  \"format\": " << Quoted(l.pe.pe32Plus ? "PE32+" : "PE32") << ",\n";
     o << "  \"subsystem\": " << Quoted(SubsystemName(l.pe.subsystem)) << ",\n";
     o << "  \"image_end\": " << l.pe.imageEnd << ",\n";
@@ -256,12 +268,13 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "  \"archive\": {\"offset\": " << l.pe.imageEnd << ", \"size\": " << l.archiveSize
       << ", \"zip\": " << JsonBool(a.isZip) << ", \"sound\": " << JsonBool(a.sound) << ", \"entries\": " << a.entries
       << ", \"main_class\": " << (a.mainClass ? Quoted(*a.mainClass) : "null")
-      << ", \"problems\": " << JsonStrings(a.problems) << "},\n";
+      << ", \"problems\": " << JsonStrings(a.problems) << ", \"warnings\": " << JsonStrings(a.warnings) << "},\n";
     o << "  \"resources\": [";
     for (size_t i = 0; i < l.resources.size(); ++i) {
         const ResourceSummary &r = l.resources[i];
         o << (i ? ",\n    " : "\n    ") << "{\"type\": " << Quoted(r.type) << ", \"name\": " << Quoted(r.name)
-          << ", \"language\": " << r.language << ", \"size\": " << r.size << "}";
+          << ", \"language\": " << r.language << ", \"size\": " << r.size
+          << (r.searchable ? "" : ", \"searchable\": false") << "}";
     }
     o << (l.resources.empty() ? "]" : "\n  ]");
     if (findings) {

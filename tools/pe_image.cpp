@@ -58,6 +58,7 @@ PeImage ReadPeImage(ByteView file) {
     if (optionalSize < fixedSize) throw FormatError("the optional header is too small");
 
     pe.sizeOfInitializedData = opt.U32(8, "SizeOfInitializedData");
+    pe.entryPoint = opt.U32(16, "AddressOfEntryPoint");
     pe.sectionAlignment = opt.U32(32, "SectionAlignment");
     pe.fileAlignment = opt.U32(36, "FileAlignment");
     pe.sizeOfImage = opt.U32(56, "SizeOfImage");
@@ -98,15 +99,107 @@ PeImage ReadPeImage(ByteView file) {
     return pe;
 }
 
+namespace {
+
+const uint16_t PE_MACHINE_ARMNT = 0x01C4;
+const uint16_t PE_MACHINE_ARM64 = 0xAA64;
+const uint32_t PAGE_SIZE = 0x1000;
+
+// The span a section takes in memory, as the loader maps it: its virtual
+// size, or its raw size when that is 0, up to the section alignment.
+uint64_t MappedEnd(const PeSection &s, uint32_t sectionAlignment) {
+    return uint64_t(s.virtualAddress) + AlignUp(s.virtualSize != 0 ? s.virtualSize : s.rawSize, sectionAlignment);
+}
+
+std::string Quote(const std::string &name) { return "\"" + name + "\""; }
+
+void CheckAlignment(const PeImage &pe, std::vector<std::string> &faults) {
+    // Below a page the two alignments must agree; above it the file
+    // alignment lies between 512 bytes and 64 KiB.
+    if (pe.sectionAlignment < PAGE_SIZE ? pe.fileAlignment != pe.sectionAlignment
+                                        : pe.fileAlignment < 0x200 || pe.fileAlignment > 0x10000)
+        faults.push_back("file alignment " + Hex(pe.fileAlignment) + " with section alignment " +
+                         Hex(pe.sectionAlignment) + ": Windows loads 512 bytes to 64 KiB (or both equal, below a page)");
+    for (const PeSection &s : pe.sections) {
+        if (s.virtualAddress % pe.sectionAlignment != 0)
+            faults.push_back("section " + Quote(s.name) + " starts at " + Hex(s.virtualAddress) +
+                             ", not a multiple of the section alignment " + Hex(pe.sectionAlignment));
+        if (s.rawSize != 0 && s.rawPointer % pe.fileAlignment != 0)
+            faults.push_back("section " + Quote(s.name) + "'s data lies at file offset " + Hex(s.rawPointer) +
+                             ", not a multiple of the file alignment " + Hex(pe.fileAlignment));
+    }
+}
+
+// Sections follow the headers and each other in memory without a gap or
+// an overlap, their raw data does not overlap, and SizeOfHeaders and
+// SizeOfImage agree with them.
+void CheckSectionLayout(const PeImage &pe, std::vector<std::string> &faults) {
+    size_t tableEnd = pe.sectionTableOffset + SECTION_HEADER_SIZE * pe.sections.size();
+    if (pe.sizeOfHeaders < tableEnd)
+        faults.push_back("SizeOfHeaders " + Hex(pe.sizeOfHeaders) + " does not cover the section table, which ends at " +
+                         Hex(tableEnd));
+    uint64_t expected = AlignUp(pe.sizeOfHeaders, pe.sectionAlignment);
+    std::string previous = "the headers";
+    for (const PeSection &s : pe.sections) {
+        if (s.virtualAddress != expected)
+            faults.push_back(std::string(s.virtualAddress > expected ? "a gap" : "an overlap") + " in memory between " +
+                             previous + " (to " + Hex(expected) + ") and section " + Quote(s.name) + " (from " +
+                             Hex(s.virtualAddress) + "): Windows maps sections one after another");
+        expected = std::max(expected, MappedEnd(s, pe.sectionAlignment));
+        previous = "section " + Quote(s.name);
+        if (s.rawSize != 0 && s.rawPointer < pe.sizeOfHeaders)
+            faults.push_back("section " + Quote(s.name) + "'s data starts at file offset " + Hex(s.rawPointer) +
+                             ", inside the headers (SizeOfHeaders " + Hex(pe.sizeOfHeaders) + ")");
+    }
+    for (size_t i = 0; i < pe.sections.size(); ++i)
+        for (size_t k = i + 1; k < pe.sections.size(); ++k) {
+            const PeSection &a = pe.sections[i], &b = pe.sections[k];
+            if (a.rawSize != 0 && b.rawSize != 0 && a.rawPointer < SectionRawEnd(b) && b.rawPointer < SectionRawEnd(a))
+                faults.push_back("the data of sections " + Quote(a.name) + " and " + Quote(b.name) +
+                                 " overlap in the file");
+        }
+    if (pe.sizeOfImage != expected)
+        faults.push_back("SizeOfImage " + Hex(pe.sizeOfImage) + " does not match the sections, which end at " +
+                         Hex(expected));
+}
+
+void CheckEntryPoint(const PeImage &pe, std::vector<std::string> &faults) {
+    for (const PeSection &s : pe.sections)
+        if (pe.entryPoint >= s.virtualAddress &&
+            pe.entryPoint < uint64_t(s.virtualAddress) + (s.virtualSize != 0 ? s.virtualSize : s.rawSize))
+            return;
+    faults.push_back("the entry point " + Hex(pe.entryPoint) + " lies in no section: the program cannot start");
+}
+
+}  // namespace
+
+bool MachineMatchesFormat(const PeImage &pe) {
+    if (pe.pe32Plus) return pe.machine == PE_MACHINE_AMD64 || pe.machine == PE_MACHINE_ARM64;
+    return pe.machine == PE_MACHINE_I386 || pe.machine == PE_MACHINE_ARMNT;
+}
+
 std::vector<std::string> ImageFaults(const PeImage &pe) {
+    const uint16_t FILE_EXECUTABLE = 0x0002;
     const uint16_t FILE_DLL = 0x2000;
     std::vector<std::string> faults;
+    if (!MachineMatchesFormat(pe))
+        faults.push_back("machine " + MachineName(pe.machine) + " in a " + (pe.pe32Plus ? "PE32+" : "PE32") +
+                         " image: Windows runs " +
+                         (pe.pe32Plus ? "only x86-64 or arm64 in a PE32+" : "only i386 or arm in a PE32"));
+    if (!(pe.characteristics & FILE_EXECUTABLE))
+        faults.push_back("the executable flag is cleared in the file header: Windows does not start it");
     if (pe.characteristics & FILE_DLL) faults.push_back("a DLL, not a program: Windows cannot start it");
+    if (pe.subsystem != 2 && pe.subsystem != 3)
+        faults.push_back("its subsystem is " + SubsystemName(pe.subsystem) +
+                         ": a launcher must be of the Windows GUI (or console) subsystem");
     for (const PeSection &s : pe.sections)
         if (!s.name.empty() && s.name[0] == '/')
             faults.push_back("section \"" + s.name +
                              "\" has its name in the COFF string table (an unstripped build), which cannot stay "
                              "behind the image; strip it (strip --strip-all)");
+    CheckAlignment(pe, faults);
+    CheckSectionLayout(pe, faults);
+    CheckEntryPoint(pe, faults);
     return faults;
 }
 
@@ -266,8 +359,8 @@ std::string MachineName(uint16_t machine) {
     switch (machine) {
     case PE_MACHINE_I386: return "i386";
     case PE_MACHINE_AMD64: return "x86-64";
-    case 0xAA64: return "arm64";
-    case 0x01C4: return "arm";
+    case PE_MACHINE_ARM64: return "arm64";
+    case PE_MACHINE_ARMNT: return "arm";
     default: return "unknown machine " + Hex(machine);
     }
 }

@@ -41,6 +41,7 @@ struct PeImage {
     uint32_t sizeOfImage = 0;
     uint32_t sizeOfHeaders = 0;
     uint32_t sizeOfInitializedData = 0;
+    uint32_t entryPoint = 0;           // AddressOfEntryPoint, an RVA
     uint32_t checksum = 0;
     uint32_t symbolTablePointer = 0;   // COFF symbol table, 0 when stripped
     std::vector<PeDirectory> directories;
@@ -56,8 +57,17 @@ PeImage ReadPeImage(ByteView file);
 
 // What makes `pe` unfit to be a launcher's image, one line each: a DLL,
 // section names kept in a COFF string table (an unstripped build: the
-// string table lies behind the image, where the archive goes).
+// string table lies behind the image, where the archive goes), and the
+// headers the Windows loader refuses: a machine that does not match the
+// optional header, the executable flag cleared, a subsystem other than GUI
+// or console, alignments it does not accept, SizeOfHeaders or SizeOfImage
+// that disagree with the sections, sections with gaps or overlaps between
+// them, an entry point outside every section.
 std::vector<std::string> ImageFaults(const PeImage &pe);
+
+// True when the machine is one Windows runs with this optional header:
+// i386 or ARM (Thumb-2) in a PE32, x86-64 or ARM64 in a PE32+.
+bool MachineMatchesFormat(const PeImage &pe);
 
 // File offset of the optional header's checksum field.
 inline size_t PeChecksumOffset(const PeImage &pe) { return pe.optionalHeaderOffset + 64; }

@@ -132,29 +132,72 @@ struct TreeReader {
         return key;
     }
 
+    std::vector<std::string> unsorted;
+
+    // The directory's name in messages, from the keys above `level`.
+    std::string DirectoryName(int level, const ResourceKey keys[3]) {
+        auto text = [](const ResourceKey &k) { return k.isName ? "\"" + k.name + "\"" : std::to_string(k.id); };
+        if (level == 0) return "the type directory";
+        if (level == 1) return "the directory of type " + ResourceTypeName(keys[0]);
+        return "the language directory of " + ResourceTypeName(keys[0]) + " " + text(keys[1]);
+    }
+
+    // Which entries of a directory (their name fields, `named` of them
+    // declared named) a binary search for their own id finds, as Windows
+    // searches: over the numbered part, comparing the 16-bit ids.
+    std::vector<bool> Searchable(const std::vector<uint32_t> &fields, size_t named, int level,
+                                 const ResourceKey keys[3]) {
+        std::vector<bool> found(fields.size(), true);
+        std::string fault;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            bool isName = (fields[i] & NAMED) != 0;
+            if (isName != (i < named))
+                fault = isName ? "a named entry among the numbered ones" : "a numbered entry among the named ones";
+            else if (i > named && !isName && !(fields[i - 1] & NAMED) && fields[i] <= fields[i - 1] && fault.empty())
+                fault = "id " + std::to_string(fields[i]) + " follows id " + std::to_string(fields[i - 1]);
+            if (isName) continue;
+            uint16_t id = uint16_t(fields[i]);
+            long low = long(named), high = long(fields.size()) - 1, at = -1;
+            while (low <= high) {
+                long middle = (low + high) / 2;
+                uint16_t probe = uint16_t(fields[size_t(middle)]);
+                if (probe == id) { at = middle; break; }
+                if (probe > id) high = middle - 1;
+                else low = middle + 1;
+            }
+            found[i] = at == long(i);
+        }
+        if (!fault.empty())
+            unsorted.push_back(DirectoryName(level, keys) + " is not in the order Windows searches (" + fault + ")");
+        return found;
+    }
+
     // Reads the directory at `offset`, at `level` 0 (types), 1 (names) or 2
-    // (languages).
-    void Directory(size_t offset, int level, ResourceKey keys[3]) {
+    // (languages), below entries the search found (`searchable`).
+    void Directory(size_t offset, int level, ResourceKey keys[3], bool searchable) {
         ByteView header = section.Sub(offset, DIRECTORY_SIZE, "a resource directory");
-        size_t count = size_t(header.U16(12, "directory")) + header.U16(14, "directory");
+        size_t named = header.U16(12, "directory");
+        size_t count = named + header.U16(14, "directory");
         ByteView list = section.Sub(offset + DIRECTORY_SIZE, DIRECTORY_ENTRY_SIZE * count, "a resource directory");
+        std::vector<uint32_t> fields(count);
+        for (size_t i = 0; i < count; ++i) fields[i] = list.U32(DIRECTORY_ENTRY_SIZE * i, "entry");
+        std::vector<bool> found = Searchable(fields, named, level, keys);
         for (size_t i = 0; i < count; ++i) {
             if (++visits > MAX_VISITS) throw FormatError("malformed resource tree: too many entries");
-            uint32_t nameField = list.U32(DIRECTORY_ENTRY_SIZE * i, "entry");
             uint32_t target = list.U32(DIRECTORY_ENTRY_SIZE * i + 4, "entry");
-            keys[level] = Key(nameField);
+            keys[level] = Key(fields[i]);
             bool isDirectory = (target & SUBDIRECTORY) != 0;
             if (level < 2) {
                 if (!isDirectory) throw FormatError("malformed resource tree: data where a directory belongs");
-                Directory(target & ~SUBDIRECTORY, level + 1, keys);
+                Directory(target & ~SUBDIRECTORY, level + 1, keys, searchable && found[i]);
             } else {
                 if (isDirectory) throw FormatError("malformed resource tree: more than three levels");
-                Leaf(target, keys);
+                Leaf(target, keys, searchable && found[i]);
             }
         }
     }
 
-    void Leaf(size_t offset, ResourceKey keys[3]) {
+    void Leaf(size_t offset, ResourceKey keys[3], bool searchable) {
         if (found.size() >= MAX_LEAVES) throw FormatError("malformed resource tree: too many resources");
         ByteView entry = section.Sub(offset, DATA_ENTRY_SIZE, "a resource data entry");
         FoundResource r;
@@ -165,17 +208,20 @@ struct TreeReader {
         uint32_t size = entry.U32(4, "data entry");
         if (r.dataRva < sectionRva) throw FormatError("resource data lies outside the resource section");
         r.data = section.Sub(r.dataRva - sectionRva, size, "resource data");
+        r.searchable = searchable;
         found.push_back(r);
     }
 };
 
 }  // namespace
 
-std::vector<FoundResource> ReadResourceTree(ByteView section, uint32_t sectionRva, uint32_t rootRva) {
+std::vector<FoundResource> ReadResourceTree(ByteView section, uint32_t sectionRva, uint32_t rootRva,
+                                            std::vector<std::string> *unsorted) {
     if (rootRva < sectionRva) throw FormatError("the resource directory lies outside the resource section");
-    TreeReader reader{section, sectionRva, {}, 0};
+    TreeReader reader{section, sectionRva, {}, 0, {}};
     ResourceKey keys[3];
-    reader.Directory(rootRva - sectionRva, 0, keys);
+    reader.Directory(rootRva - sectionRva, 0, keys, true);
+    if (unsorted) *unsorted = reader.unsorted;
     return reader.found;
 }
 

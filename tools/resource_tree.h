@@ -46,13 +46,21 @@ struct FoundResource {
     ResourceKey language;
     uint32_t dataRva = 0;
     ByteView data;        // inside the section view given to ReadResourceTree
+    // Windows looks a numbered entry up by binary search over a
+    // directory's numbered entries, which must follow the named ones in
+    // ascending order: false when that search, at some level, does not
+    // land on this resource (FindResourceEx does not find it).
+    bool searchable = true;
 };
 
 // Reads every leaf of the resource tree of `section` (the resource section's
 // raw bytes, whose first byte has RVA `sectionRva`; the root directory is
 // at `rootRva`). Throws FormatError when a directory, entry or data block
-// lies outside the section or the tree is malformed.
-std::vector<FoundResource> ReadResourceTree(ByteView section, uint32_t sectionRva, uint32_t rootRva);
+// lies outside the section or the tree is malformed. `unsorted`, when
+// given, receives one line for each directory whose entries are not in the
+// order Windows's search needs (named first, then ids ascending).
+std::vector<FoundResource> ReadResourceTree(ByteView section, uint32_t sectionRva, uint32_t rootRva,
+                                            std::vector<std::string> *unsorted = nullptr);
 
 // "icon", "bitmap", "RCDATA", ... or the number.
 std::string ResourceTypeName(const ResourceKey &type);

@@ -275,6 +275,10 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
         throw FormatError(WithFix(PathText(config.jar) + ": " + archive.problems.front() +
                                       ": java -jar, and so the launcher, cannot start it",
                                   JAR));
+    // What the runtime refuses in the entries, as `check` reports it.
+    if (!archive.problems.empty())
+        throw FormatError(WithFix(PathText(config.jar) + ": " + archive.problems.front(), JAR));
+    for (const std::string &w : archive.warnings) result.warnings.push_back(PathText(config.jar) + ": " + w);
 
     if (jar.size >= ALIGNED_ARCHIVE_MIN) content.imageEndAlignment = ARCHIVE_ALIGNMENT;
     Bytes image = BuildImageBlamed(stub, content, config, stubPath, &result.warnings);

@@ -1,9 +1,12 @@
 #include "zip_archive.h"
 
+#include "text_encoding.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -29,6 +32,7 @@ struct EndRecord {
 struct CentralEntry {
     std::string name;
     uint16_t flags = 0, method = 0;
+    uint32_t crc = 0;
     uint64_t compressedSize = 0, size = 0, localOffset = 0;
     uint64_t dataStart = 0;   // from the local header, once it is read
 };
@@ -93,6 +97,91 @@ std::optional<std::string> Inflate(ByteView in, uint64_t expected) {
     return out;
 }
 
+// What Java's reader refuses in an extra field: a block running past the
+// field's end, a ZIP64 block of a size it does not know (or empty while
+// `needsZip64`: a size or offset is 0xFFFFFFFF). "" when sound; bytes too
+// few for a block header at the end are passed over, as Java does.
+std::string ExtraFieldFault(ByteView extra, bool needsZip64) {
+    size_t at = 0;
+    while (at + 4 <= extra.size) {
+        uint16_t id = extra.U16(at, "extra field");
+        uint16_t length = extra.U16(at + 2, "extra field");
+        if (at + 4 + length > extra.size)
+            return "its extra field's block " + Hex(id) + " of " + std::to_string(length) +
+                   " bytes runs past the field's end";
+        bool zip64Size = length == 8 || length == 16 || length == 24 || length == 28 || (length == 0 && !needsZip64);
+        if (id == 0x0001 && !zip64Size)
+            return "its ZIP64 extra block holds " + std::to_string(length) + " bytes, not 8, 16, 24 or 28";
+        at += 4 + size_t(length);
+    }
+    return "";
+}
+
+// An entry's name for messages: bytes that are not UTF-8 as \xNN.
+std::string NameText(const std::string &name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        size_t length = 1;
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            try {
+                Utf8ToUtf16(name.substr(i, length));
+            } catch (const FormatError &) {
+                length = 0;
+            }
+        }
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else out += name.substr(i, length), i += length - 1;
+    }
+    return "\"" + out + "\"";
+}
+
+bool IsUtf8(const std::string &text) {
+    try {
+        Utf8ToUtf16(text);
+        return true;
+    } catch (const FormatError &) {
+        return false;
+    }
+}
+
+// What java -jar refuses in an entry of the central directory.
+void CheckCentralEntry(const CentralEntry &e, ByteView extra, std::vector<std::string> &problems) {
+    std::string label = "entry " + NameText(e.name);
+    const std::string refused = ": java -jar cannot open the archive";
+    if (!IsUtf8(e.name)) problems.push_back(label + ": the name is not UTF-8, as Java reads every name" + refused);
+    if (e.method != 0 && e.method != 8)
+        problems.push_back(label + ": compression method " + std::to_string(e.method) +
+                           "; Java reads only stored (0) and deflated (8) entries" + refused);
+    if (e.flags & 1) problems.push_back(label + ": encrypted" + refused);
+    bool needsZip64 = e.size == 0xFFFFFFFF || e.compressedSize == 0xFFFFFFFF || e.localOffset == 0xFFFFFFFF;
+    std::string fault = ExtraFieldFault(extra, needsZip64);
+    if (!fault.empty()) problems.push_back(label + " in the central directory: " + fault + refused);
+}
+
+// Where a local header disagrees with the central directory, whose values
+// Java uses: one warning.
+void CompareLocalHeader(const CentralEntry &e, const CentralEntry &local, const std::string &extraFault,
+                        std::vector<std::string> &warnings) {
+    std::string label = "entry " + NameText(e.name) + ": its local header ";
+    const std::string unused = " (Java reads the central directory's)";
+    if (local.name != e.name) warnings.push_back(label + "names it " + NameText(local.name) + unused);
+    else if (local.method != e.method)
+        warnings.push_back(label + "says compression method " + std::to_string(local.method) + ", the central directory " +
+                           std::to_string(e.method) + unused);
+    else if (!(local.flags & 8) && local.compressedSize != 0xFFFFFFFF && local.size != 0xFFFFFFFF &&
+             (local.crc != e.crc || local.compressedSize != e.compressedSize || local.size != e.size))
+        warnings.push_back(label + "gives CRC " + Hex(local.crc) + ", sizes " + std::to_string(local.compressedSize) +
+                           "/" + std::to_string(local.size) + "; the central directory " + Hex(e.crc) + ", " +
+                           std::to_string(e.compressedSize) + "/" + std::to_string(e.size) + unused);
+    if (!extraFault.empty()) warnings.push_back(label + "is damaged: " + extraFault + unused);
+}
+
 // The local headers of an archive, from its view or, given a reader,
 // through windows read from the file: one read serves every header in the
 // next WINDOW bytes, so a dense archive costs a read per window and a
@@ -101,13 +190,33 @@ class LocalHeaders {
 public:
     LocalHeaders(ByteView a, const ArchiveReadAt &readAt) : a_(a), readAt_(readAt) {}
 
-    // Where the data of the entry whose local header lies at `offset`
-    // starts, or nothing when no header lies there (outside the archive, or
-    // another signature).
-    std::optional<uint64_t> DataStart(uint64_t offset) {
+    struct Header {
+        uint64_t dataStart = 0;
+        uint16_t flags = 0, method = 0;
+        uint32_t crc = 0, compressedSize = 0, size = 0;
+        std::string name;
+        std::string extraFault;   // ExtraFieldFault of its extra field
+    };
+
+    // The local header at `offset`, or nothing when no header lies there
+    // (outside the archive, or another signature).
+    std::optional<Header> At(uint64_t offset) {
         ByteView h = Range(offset, LOCAL_SIZE);
         if (!h.size || h.U32(0, "local header") != SIG_LOCAL) return std::nullopt;
-        return offset + LOCAL_SIZE + h.U16(26, "local header") + h.U16(28, "local header");
+        Header header;
+        header.flags = h.U16(6, "local header");
+        header.method = h.U16(8, "local header");
+        header.crc = h.U32(14, "local header");
+        header.compressedSize = h.U32(18, "local header");
+        header.size = h.U32(22, "local header");
+        size_t nameLength = h.U16(26, "local header"), extraLength = h.U16(28, "local header");
+        header.dataStart = offset + LOCAL_SIZE + nameLength + extraLength;
+        ByteView rest = Range(offset + LOCAL_SIZE, nameLength + extraLength);
+        if (rest.size) {
+            header.name.assign(reinterpret_cast<const char *>(rest.data), nameLength);
+            header.extraFault = ExtraFieldFault(ByteView(rest.data + nameLength, extraLength), false);
+        }
+        return header;
     }
 
 private:
@@ -130,6 +239,43 @@ private:
     std::vector<uint8_t> window_;
     uint64_t start_ = 0;
 };
+
+// The entry holding the class `mainClass` names: its path, or the same
+// under META-INF/versions/N/ of a multi-release archive.
+const CentralEntry *FindClass(const std::vector<CentralEntry> &entries, const std::string &mainClass) {
+    std::string path = mainClass;
+    std::replace(path.begin(), path.end(), '.', '/');
+    path += ".class";
+    const std::string versions = "META-INF/versions/";
+    for (const CentralEntry &e : entries)
+        if (e.name == path ||
+            (e.name.rfind(versions, 0) == 0 && e.name.size() > path.size() + versions.size() &&
+             e.name.compare(e.name.size() - path.size() - 1, std::string::npos, "/" + path) == 0))
+            return &e;
+    return nullptr;
+}
+
+// The main class must be there (else a warning: a Class-Path archive may
+// hold it) and read as the central directory describes it.
+void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const std::string &mainClass,
+                    ArchiveReport &r) {
+    const CentralEntry *e = FindClass(entries, mainClass);
+    if (!e) {
+        r.warnings.push_back("Main-Class " + mainClass + " names no class in the archive: java -jar fails unless an "
+                             "archive on the manifest's Class-Path holds it");
+        return;
+    }
+    if ((e->flags & 1) || (e->method != 0 && e->method != 8) || e->size > MAX_MANIFEST) return;
+    ByteView data = a.Sub(e->dataStart, e->compressedSize, "the main class");
+    std::optional<std::string> bytes;
+    if (e->method == 8) bytes = Inflate(data, e->size);
+    else if (e->compressedSize == e->size) bytes = std::string(reinterpret_cast<const char *>(data.data), data.size);
+    if (!bytes || bytes->compare(0, 4, "\xCA\xFE\xBA\xBE", 4) != 0)
+        r.problems.push_back("the main class " + NameText(e->name) + " cannot be read as the central directory "
+                             "describes it (" + std::to_string(e->compressedSize) + " bytes " +
+                             (e->method == 8 ? "deflated" : "stored") + " to " + std::to_string(e->size) +
+                             "): java -jar cannot load it");
+}
 
 }  // namespace
 
@@ -188,6 +334,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         }
 
         std::vector<CentralEntry> entries;
+        std::vector<std::string> entryProblems;
         uint64_t at = end.directoryOffset;
         while (at < directoryEnd) {
             if (!a.Has(at, CENTRAL_SIZE) || a.U32(at, "central directory") != SIG_CENTRAL) {
@@ -197,6 +344,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             CentralEntry e;
             e.flags = a.U16(at + 8, "central");
             e.method = a.U16(at + 10, "central");
+            e.crc = a.U32(at + 16, "central");
             e.compressedSize = a.U32(at + 20, "central");
             e.size = a.U32(at + 24, "central");
             size_t nameLength = a.U16(at + 28, "central");
@@ -210,8 +358,9 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             }
             ByteView name = a.Sub(at + CENTRAL_SIZE, nameLength, "entry name");
             e.name.assign(reinterpret_cast<const char *>(name.data), name.size);
-            ApplyZip64Extra(a.Sub(at + CENTRAL_SIZE + nameLength, extraLength, "extra field"), e,
-                            e.size == 0xFFFFFFFF, e.compressedSize == 0xFFFFFFFF, e.localOffset == 0xFFFFFFFF);
+            ByteView extra = a.Sub(at + CENTRAL_SIZE + nameLength, extraLength, "extra field");
+            CheckCentralEntry(e, extra, entryProblems);
+            ApplyZip64Extra(extra, e, e.size == 0xFFFFFFFF, e.compressedSize == 0xFFFFFFFF, e.localOffset == 0xFFFFFFFF);
             entries.push_back(e);
             at = next;
         }
@@ -222,13 +371,21 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         const CentralEntry *manifest = nullptr;
         LocalHeaders headers(a, readAt);
         for (CentralEntry &e : entries) {
-            std::optional<uint64_t> dataStart = headers.DataStart(e.localOffset);
-            if (!dataStart) {
+            std::optional<LocalHeaders::Header> local = headers.At(e.localOffset);
+            if (!local) {
                 problem("the local header of " + e.name + " is not at offset " + std::to_string(e.localOffset) +
                         ": offsets are not relative to the archive's first byte");
                 return r;
             }
-            e.dataStart = *dataStart;
+            e.dataStart = local->dataStart;
+            CentralEntry stated;
+            stated.name = local->name;
+            stated.flags = local->flags;
+            stated.method = local->method;
+            stated.crc = local->crc;
+            stated.compressedSize = local->compressedSize;
+            stated.size = local->size;
+            CompareLocalHeader(e, stated, local->extraFault, r.warnings);
             if (e.dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - e.dataStart) {
                 problem("the data of " + e.name + " runs into the central directory");
                 return r;
@@ -239,6 +396,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             if (!manifest && IsManifestName(e.name, false)) manifest = &e;
 
         r.sound = r.problems.empty();
+        r.problems.insert(r.problems.end(), entryProblems.begin(), entryProblems.end());
         if (!manifest) {
             problem("no manifest (" + std::string(MANIFEST_NAME) + ")");
             return r;
@@ -263,6 +421,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         }
         r.mainClass = ManifestMainClass(*text);
         if (!r.mainClass) problem("the manifest has no Main-Class");
+        else CheckMainClass(a, entries, *r.mainClass, r);
     } catch (const FormatError &e) {
         problem(e.what());
         r.sound = false;

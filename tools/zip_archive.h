@@ -30,7 +30,8 @@ const size_t ZIP_COMMENT_MAX = 0xFFFF;
 struct ArchiveReport {
     bool isZip = false;              // an end-of-central-directory record was found
     bool sound = false;              // end records and every offset check out
-    std::vector<std::string> problems;
+    std::vector<std::string> problems;   // what java -jar refuses
+    std::vector<std::string> warnings;   // faults the runtime passes over, or may
     uint64_t entries = 0;
     bool hasManifest = false;
     std::optional<std::string> mainClass;
@@ -44,8 +45,14 @@ struct ArchiveReport {
 // the range cannot be read.
 using ArchiveReadAt = std::function<bool(uint64_t offset, uint8_t *into, size_t count)>;
 
-// Checks the archive that `archive` holds from its first to its last byte,
-// as it lies `base` bytes into a file (0: the archive is the file). A ZIP64
+// Checks the archive that `archive` holds from its first to its last byte
+// as Java's ZIP reader reads it: besides the end records and offsets, every
+// entry name must be UTF-8 (whatever its flags say), every entry stored or
+// deflated and not encrypted, every block of a central extra field within
+// the field (a ZIP64 block of a size Java accepts), and the main class
+// readable; a local header that disagrees with the central directory, and a
+// Main-Class naming no class in the archive, are warnings. The archive lies
+// `base` bytes into a file (0: the archive is the file). A ZIP64
 // locator must then hold base + the ZIP64 end record's position.
 // Never throws for malformed content: every fault is a line in `problems`.
 // With `readAt` (reading the same bytes as `archive` holds), the local

@@ -193,6 +193,8 @@ Bytes JarWith(const std::vector<std::pair<std::string, std::string>> &files) {
     return ZipArchive(all, 0);
 }
 
+Bytes JarOf(const std::vector<std::pair<std::string, std::string>> &files) { return ZipArchive(files, 0); }
+
 Bytes JarWithShiftedOffsets(uint32_t shift) {
     return ZipArchive(JarFiles("Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n"), shift);
 }

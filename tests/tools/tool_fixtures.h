@@ -41,6 +41,9 @@ Bytes Jar(const std::string &manifest = "Manifest-Version: 1.0\r\nMain-Class: ap
 // That archive with `files` (name, content) after its own entries.
 Bytes JarWith(const std::vector<std::pair<std::string, std::string>> &files);
 
+// An archive of just `files` (name, content), stored.
+Bytes JarOf(const std::vector<std::pair<std::string, std::string>> &files);
+
 // The same archive as if a tool had moved every offset by `shift` bytes,
 // as when offsets are made relative to the start of a larger file.
 Bytes JarWithShiftedOffsets(uint32_t shift);

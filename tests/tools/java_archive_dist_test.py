@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""`tovemira check` and `wrap` against the real JVM on a table of damaged archives.
+
+    java_archive_dist_test.py TOVEMIRA DIST
+
+Each row is a JAR written by hand with one fault (a name that is not UTF-8,
+a compression method Java does not read, an encrypted entry, a broken extra
+field, local headers that disagree with the central directory, ...). The
+JAR is appended to a good launcher image as `wrap` appends it, and
+`java -jar` runs that launcher file: check must report a problem exactly
+when the JVM refuses it, and `wrap` must refuse the JAR exactly then. The
+one exception is a Main-Class naming no class in the archive, which check
+only warns about (an archive on the manifest's Class-Path may hold it).
+The JVM's verdict is also compared with the one recorded in the table, so a
+runtime that reads archives differently shows. DIST must hold
+tovemira-launcher.exe; javac and java must be on the PATH.
+"""
+import json
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+from pathlib import Path
+
+TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
+del sys.argv[1:3]
+STUB = DIST / "tovemira-launcher.exe"
+MANIFEST = b"Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n"
+TEXT = b"hello"
+
+
+def entry(name, data, **changes):
+    """One entry: its central header's fields, and what its local header
+    says differently (lname, lextra, lsizes, lmethod)."""
+    e = dict(name=name, data=data, method=0, flags=0, cextra=b"", csizes=None,
+             lname=None, lextra=b"", lsizes=None, lmethod=None)
+    e.update(changes)
+    return e
+
+
+def zip_bytes(entries):
+    local, central = bytearray(), bytearray()
+    for e in entries:
+        data = e["data"]
+        crc = zlib.crc32(data)
+        if e["method"] == 8:
+            packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+            packed = packer.compress(data) + packer.flush()
+        else:
+            packed = data
+        sizes = (len(packed), len(data))
+        lname = e["name"] if e["lname"] is None else e["lname"]
+        lsizes = e["lsizes"] or sizes
+        lmethod = e["method"] if e["lmethod"] is None else e["lmethod"]
+        csizes = e["csizes"] or sizes
+        offset = len(local)
+        local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, e["flags"], lmethod, 0, 0x21, crc, *lsizes,
+                             len(lname), len(e["lextra"])) + lname + e["lextra"] + packed
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, e["flags"], e["method"], 0, 0x21, crc,
+                               *csizes, len(e["name"]), len(e["cextra"]), 0, 0, 0, 0, offset)
+        central += e["name"] + e["cextra"]
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    return bytes(local + central + end)
+
+
+def block(tag, length, body):
+    return struct.pack("<HH", tag, length) + body
+
+
+class JavaArchiveAgreement(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not STUB.is_file():
+            raise AssertionError(f"{STUB} is missing: run make first")
+        cls.tmp = tempfile.TemporaryDirectory(prefix="tovemira-java-archives-")
+        cls.dir = Path(cls.tmp.name)
+        source = cls.dir / "app" / "Main.java"
+        source.parent.mkdir()
+        source.write_text('package app; public class Main { public static void main(String[] a) '
+                          '{ System.out.println("main ran"); } }\n')
+        subprocess.run(["javac", "--release", "8", "-nowarn", "-d", cls.dir, source], check=True)
+        cls.main = (cls.dir / "app" / "Main.class").read_bytes()
+        # A good launcher; its image is reused for every row.
+        (cls.dir / "good.jar").write_bytes(zip_bytes(cls.entries(cls)))
+        config = cls.dir / "good.toml"
+        config.write_text('jar = "good.jar"\nmin_version = "1.8"\n', encoding="utf-8")
+        subprocess.run([TOVEMIRA, "wrap", config, "--stub", STUB, "-o", cls.dir / "good.exe"], check=True,
+                       capture_output=True)
+        report = json.loads(subprocess.run([TOVEMIRA, "inspect", "--json", cls.dir / "good.exe"], check=True,
+                                           capture_output=True).stdout)
+        cls.image = (cls.dir / "good.exe").read_bytes()[:report["image_end"]]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def entries(self, extra=None, main=None, manifest=MANIFEST):
+        listed = [entry(b"META-INF/MANIFEST.MF", manifest, method=8),
+                  main or entry(b"app/Main.class", self.main, method=8)]
+        return listed + ([extra] if extra else [])
+
+    def rows(self):
+        """(what, entries, does the JVM start it, what check says: "clean",
+        "warning" or "problem")"""
+        main = self.main
+        x = b"data/x.txt"
+        return [
+            ("a good archive", self.entries(), True, "clean"),
+            ("a UTF-8 name without the UTF-8 flag", self.entries(entry("data/ü.txt".encode(), TEXT)), True, "clean"),
+            ("a UTF-8 name with the UTF-8 flag", self.entries(entry("data/ü.txt".encode(), TEXT, flags=0x800)), True,
+             "clean"),
+            ("a Latin-1 name", self.entries(entry(b"data/\xfc.txt", TEXT)), False, "problem"),
+            ("a Latin-1 name flagged UTF-8", self.entries(entry(b"data/\xfc.txt", TEXT, flags=0x800)), False,
+             "problem"),
+            ("an overlong UTF-8 name", self.entries(entry(b"data/\xc0\xaf.txt", TEXT)), False, "problem"),
+            ("an encoded surrogate in a name", self.entries(entry(b"data/\xed\xa0\x80.txt", TEXT)), False, "problem"),
+            ("compression method 1 (shrunk)", self.entries(entry(x, TEXT, method=1)), False, "problem"),
+            ("compression method 12 (bzip2)", self.entries(entry(x, TEXT, method=12)), False, "problem"),
+            ("compression method 99 (AES)", self.entries(entry(x, TEXT, method=99)), False, "problem"),
+            ("an encrypted resource", self.entries(entry(x, TEXT, flags=1)), False, "problem"),
+            ("an encrypted main class", self.entries(main=entry(b"app/Main.class", main, method=8, flags=1)), False,
+             "problem"),
+            ("a central extra block past the field", self.entries(entry(x, TEXT, cextra=block(0xCAFE, 10, b"abcd"))),
+             False, "problem"),
+            ("a second central extra block past the field",
+             self.entries(entry(x, TEXT, cextra=block(0xCAFE, 0, b"") + block(0xBEEF, 3, b"ab"))), False, "problem"),
+            ("three stray bytes after the central extra blocks", self.entries(entry(x, TEXT, cextra=b"abc")), True,
+             "clean"),
+            ("a ZIP64 extra block of 4 bytes", self.entries(entry(x, TEXT, cextra=block(1, 4, b"abcd"))), False,
+             "problem"),
+            ("a ZIP64 extra block of 28 bytes", self.entries(entry(x, TEXT, cextra=block(1, 28, bytes(28)))), True,
+             "clean"),
+            ("an empty ZIP64 extra block where a size needs it",
+             self.entries(entry(x, TEXT, csizes=(5, 0xFFFFFFFF), cextra=block(1, 0, b""))), False, "problem"),
+            ("a central extra block only", self.entries(entry(x, TEXT, cextra=block(0xCAFE, 4, b"abcd"))), True,
+             "clean"),
+            ("a local extra block only", self.entries(entry(x, TEXT, lextra=block(0xCAFE, 4, b"abcd"))), True, "clean"),
+            ("a local extra block past the field", self.entries(entry(x, TEXT, lextra=block(0xCAFE, 10, b"abcd"))),
+             True, "warning"),
+            ("local sizes unlike the central ones", self.entries(entry(x, TEXT, lsizes=(99, 99))), True, "warning"),
+            ("the main class's local sizes unlike the central ones",
+             self.entries(main=entry(b"app/Main.class", main, method=8, lsizes=(5, 5))), True, "warning"),
+            ("a local name unlike the central one", self.entries(entry(x, TEXT, lname=b"data/y.txt")), True, "warning"),
+            ("the main class's local method unlike the central one",
+             self.entries(main=entry(b"app/Main.class", main, method=8, lmethod=0)), True, "warning"),
+            ("a data descriptor with zero local sizes",
+             self.entries(main=entry(b"app/Main.class", main, method=8, flags=8, lsizes=(0, 0))), True, "clean"),
+            ("the main class shorter in the central directory",
+             self.entries(main=entry(b"app/Main.class", main, method=8, csizes=(5, len(main)))), False, "problem"),
+            ("a manifest compressed with bzip2",
+             [entry(b"META-INF/MANIFEST.MF", MANIFEST, method=12), entry(b"app/Main.class", main, method=8)], False,
+             "problem"),
+            # The one disagreement, on purpose: an archive on the manifest's
+            # Class-Path may hold the class.
+            ("a Main-Class naming no class",
+             self.entries(manifest=b"Manifest-Version: 1.0\r\nMain-Class: app.Other\r\n\r\n"), False, "warning"),
+        ]
+
+    def test_check_and_wrap_agree_with_java(self):
+        for index, (what, entries, recorded, says) in enumerate(self.rows()):
+            with self.subTest(what):
+                jar = self.dir / f"row{index}.jar"
+                jar.write_bytes(zip_bytes(entries))
+                launcher = self.dir / f"row{index}.exe"
+                launcher.write_bytes(self.image + jar.read_bytes())
+                java = subprocess.run(["java", "-jar", launcher], capture_output=True, timeout=120)
+                starts = java.returncode == 0 and b"main ran" in java.stdout
+                self.assertEqual(starts, recorded, f"the JVM's verdict changed: {java.stderr.decode(errors='replace')}")
+
+                check = subprocess.run([TOVEMIRA, "check", "--json", launcher], capture_output=True)
+                report = json.loads(check.stdout)
+                problems, warnings = report["problems"], report["warnings"]
+                verdict = "problem" if problems else "warning" if warnings else "clean"
+                self.assertEqual(verdict, says, (problems, warnings))
+                self.assertEqual(check.returncode, 1 if problems else 0)
+                if "Main-Class" not in what:
+                    self.assertEqual(not problems, starts, "check and the JVM disagree")
+
+                config = self.dir / f"row{index}.toml"
+                config.write_text(f'jar = "{jar.name}"\nmin_version = "1.8"\n', encoding="utf-8")
+                wrap = subprocess.run([TOVEMIRA, "wrap", config, "--stub", STUB, "-o", self.dir / f"wrapped{index}.exe"],
+                                      capture_output=True)
+                stderr = wrap.stderr.decode(errors="replace")
+                self.assertEqual(wrap.returncode, 1 if problems else 0, stderr)
+                if problems:
+                    self.assertIn(problems[0].removeprefix("archive: "), stderr)
+                else:
+                    for warning in warnings:
+                        self.assertIn(warning.removeprefix("archive: "), stderr)
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
