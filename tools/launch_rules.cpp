@@ -133,9 +133,25 @@ void RuntimeCanBeFound(Findings &f) {
     }
 }
 
+// With the wider search on, the launcher reads min_version and max_version
+// as numbers (runtime/java_version.h) and takes a bound it cannot read as a
+// window that no runtime fits. An empty value sets no bound.
+void VersionWindowReadable(Findings &f) {
+    if (!f.IsSet(PROPERTY_RUNTIME_SEARCH)) return;
+    for (uint16_t id : {PROPERTY_VERSION_FLOOR, PROPERTY_VERSION_CEILING}) {
+        const std::string *text = f.Stored(id);
+        JavaVersion version;
+        if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
+        f.Problem(Name(*FindPropertyById(id)) + ": " + Shown(*text) +
+                  " is no version the wider runtime search can read, so no runtime would fit the window; write "
+                  "up to 6 numbers of at most 9 digits, such as 17 or 11.0.2");
+    }
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(Findings &);
-const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound};
+const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound,
+                      VersionWindowReadable};
 
 }  // namespace
 
