@@ -179,7 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fake.elevated) {
         for (const FakeRegOpen &open : fake.registryOpens)
             FuzzCheck(open.root != PLATFORM_USER_ROOT, "an elevated launcher does not read HKEY_CURRENT_USER");
-        FuzzCheck(fake.environmentReads.empty(), "an elevated launcher does not read JAVA_HOME");
+        // (A machine-wide REG_EXPAND_SZ home may name it: the administrator's choice.)
+        bool named = false;
+        for (const Home &home : homes)
+            named |= home.wide.find(u"JAVA_HOME") != std::u16string::npos;
+        FuzzCheck(named || std::count(fake.environmentReads.begin(), fake.environmentReads.end(), "JAVA_HOME") == 0,
+                  "an elevated launcher does not read JAVA_HOME");
     }
     if (found == 1) {
         FuzzCheck(std::strlen(launchState.runtimePath) <= RUNTIME_HOME_MAX, "the home leaves room for its program");
