@@ -66,15 +66,6 @@ void Poison(void *buf, size_t bytes)
     std::memset(buf, FAKE_POISON, bytes);
 }
 
-// A narrow text read in the fake's code page (Latin-1).
-std::u16string Widened(const std::string &text)
-{
-    std::u16string wide;
-    for (char c : text)
-        wide += (char16_t)(unsigned char)c;
-    return wide;
-}
-
 void FillEntry(const FakeFile &file, PlatformFindEntry *entry)
 {
     std::memset(entry, 0, sizeof *entry);
@@ -237,6 +228,14 @@ void FakeAddWideHomeValue(std::map<std::string, FakeKey> &hive, const std::strin
     key.types[value] = type;
 }
 
+std::u16string FakeWiden(const std::string &text)
+{
+    std::u16string wide;
+    for (char c : text)
+        wide += (char16_t)(unsigned char)c;
+    return wide;
+}
+
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content)
 {
     FakeFile &file = FakeAddFile(path, (int32_t)content.size());
@@ -268,7 +267,7 @@ uint32_t PlatformModuleFileNameWide(PlatformModule, uint16_t *buf, uint32_t size
 {
     std::u16string name = fake.moduleFileNameWide;
     if (name.empty())
-        name = Widened(fake.moduleFileName);
+        name = FakeWiden(fake.moduleFileName);
     if (name.empty() || size == 0) {
         Poison(buf, size * sizeof *buf);
         return 0;
@@ -534,7 +533,7 @@ long PlatformRegQueryValueWide(PlatformKey key, const uint16_t *valueName, uint1
     if (wide != k->wideValues.end())
         units = wide->second;
     else if (narrow != k->values.end())
-        units = Widened(narrow->second);
+        units = FakeWiden(narrow->second);
     else {
         Poison(data, *dataSize);
         return 2;
@@ -566,7 +565,7 @@ static bool FakeVariable(const std::string &name, std::u16string *value)
     if (wide != fake.environmentWide.end())
         *value = wide->second;
     else if (narrow != fake.environment.end())
-        *value = Widened(narrow->second);
+        *value = FakeWiden(narrow->second);
     else
         return false;
     return !value->empty();

@@ -182,6 +182,10 @@ void FakeAddWideHomeValue(std::map<std::string, FakeKey> &hive, const std::strin
 // it with a pattern (no zero among it) that any read of it trips over.
 const unsigned char FAKE_POISON = 0xA5;
 
+// A narrow text as the fake's code page reads it (Latin-1: byte n is
+// character n), wide.
+std::u16string FakeWiden(const std::string &text);
+
 // Creates a file holding `content` (its size is the content's).
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content);
 

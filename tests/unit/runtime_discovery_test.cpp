@@ -494,14 +494,6 @@ TEST_F(DiscoveryLaunchTest, WithoutTheFlagOnlyTheTwoOldKeysAreRead)
 const std::u16string kLukaszJdk = u"C:\\Users\\\u0141ukasz\\AppData\\Local\\Programs\\jdk-17";
 const std::string kLukaszShort = "C:\\Users\\UKASZ~1\\AppData\\Local\\Programs\\jdk-17";
 
-std::u16string Widen(const std::string &text)
-{
-    std::u16string wide;
-    for (char c : text)
-        wide += (char16_t)(unsigned char)c;
-    return wide;
-}
-
 // A JavaSoft\JDK install whose home is stored as these UTF-16 units.
 void WideOracleJdk(Hive &hive, const std::string &name, const std::u16string &home, uint32_t type = PLATFORM_REG_SZ)
 {
@@ -517,7 +509,7 @@ TEST_F(DiscoveryTest, AHomeIsReadWideAndReachedByItsAnsiOrShortForm)
         std::string chosen;         // the runtime home taken; "" : passed over
     } cases[] = {
         {"the code page holds it: as it is", u"C:\\Users\\Jos\u00e9\\jdk-17", u"", "C:\\Users\\Jos\xe9\\jdk-17"},
-        {"outside the code page: its short form", kLukaszJdk, Widen(kLukaszShort), kLukaszShort},
+        {"outside the code page: its short form", kLukaszJdk, FakeWiden(kLukaszShort), kLukaszShort},
         {"outside the code page, no short form: passed over", kLukaszJdk, u"", ""},
         {"a short form outside the code page too: passed over", kLukaszJdk,
          u"C:\\Users\\\u0141UKASZ~1\\AppData\\Local\\Programs\\jdk-17", ""},
@@ -691,7 +683,7 @@ TEST_F(DiscoveryLaunchTest, APerUserInstallUnderAProfileOutsideTheCodePageStarts
     FakeSetProperty(PROP_VERSION_FLOOR, "11");
     FakeSetProperty(PROP_RUNTIME_SEARCH, "true");
     FakeAddWideHomeValue(User(), kTemurin, "17.0.9.9", "\\hotspot\\MSI", "Path", kLukaszJdk + u"\\");
-    fake.shortPaths[kLukaszJdk] = Widen(kLukaszShort);
+    fake.shortPaths[kLukaszJdk] = FakeWiden(kLukaszShort);
     Release(kLukaszShort, "17.0.9");
     PlaceJavaw(kLukaszShort);
 
