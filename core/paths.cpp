@@ -23,6 +23,15 @@ static int LosslessNarrow(const uint16_t *wide, char *narrow, uint32_t size)
     return 0;
 }
 
+int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE])
+{
+    if (LosslessNarrow(wide, narrow, NARROW_PATH_SIZE))
+        return 1;
+    uint16_t shortForm[PATH_UNITS];
+    uint32_t length = PlatformShortPathWide(wide, shortForm, PATH_UNITS);
+    return length != 0 && length < PATH_UNITS && LosslessNarrow(shortForm, narrow, NARROW_PATH_SIZE);
+}
+
 int LauncherPath(char path[260])
 {
     PlatformModule image = PlatformImageHandle();
@@ -37,14 +46,9 @@ int LauncherPath(char path[260])
     if (length >= PATH_UNITS)
         return LAUNCHER_PATH_TOO_LONG;
     wide[length] = 0;
-    // A narrow form twice as long as the wide one holds any double-byte text.
-    char narrow[2 * PATH_UNITS];
-    if (!LosslessNarrow(wide, narrow, sizeof narrow)) {
-        uint16_t shortForm[PATH_UNITS];
-        length = PlatformShortPathWide(wide, shortForm, PATH_UNITS);
-        if (length == 0 || length >= PATH_UNITS || !LosslessNarrow(shortForm, narrow, sizeof narrow))
-            return LAUNCHER_PATH_NOT_ANSI;
-    }
+    char narrow[NARROW_PATH_SIZE];
+    if (!NarrowPath(wide, narrow))
+        return LAUNCHER_PATH_NOT_ANSI;
     if (!TextCopy(path, 260, narrow))
         return LAUNCHER_PATH_TOO_LONG;
     const char *slash = strrchr(path, '\\');

@@ -5,6 +5,7 @@
 #define TOVEMIRA_PATHS_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Longest runtime home the launcher takes: its program path, the home and
 // "\bin\javaw.exe", must fit the 260-byte quoted program path with its two
@@ -19,6 +20,17 @@ const int LAUNCHER_PATH_TOO_LONG = -2;
 // LauncherPath's result when neither the path nor its short form converts
 // to the ANSI code page without loss.
 const int LAUNCHER_PATH_NOT_ANSI = -3;
+
+// A narrow form twice as long as a 260-unit wide path holds any double-byte
+// text.
+const size_t NARROW_PATH_SIZE = 2 * 260;
+
+// Turns `wide`, the path of an existing file or directory of at most 259
+// units, into a path the narrow (ANSI) calls reach it by, in `narrow`: the
+// path itself when the ANSI code page holds it without loss, else its short
+// (8.3) form when that converts without loss. Returns 1, or 0 when neither
+// serves (narrow then holds nothing of use).
+int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE]);
 
 // Writes the running image's full path into `path` (260 bytes, zero-filled
 // by the caller), in the ANSI code page: the path the system reports, or,

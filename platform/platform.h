@@ -155,12 +155,30 @@ const uint32_t PLATFORM_VIEW_32 = 0x200;
 // Returns the registry's status, 0 on success.
 long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey *key);
 
+// Registry value types the wider runtime search tells apart.
+const uint32_t PLATFORM_REG_SZ = 1;
+const uint32_t PLATFORM_REG_EXPAND_SZ = 2;
+
+// Reads value `valueName` of the open `key` wide (RegQueryValueExW) into
+// data; *dataSize holds the buffer's size in bytes on entry and the value's
+// size in bytes on success, *type its type. Returns the registry's status, 0
+// on success; on failure data holds nothing of use and *dataSize and *type
+// are unchanged. The data need not end in a zero unit.
+long PlatformRegQueryValueWide(PlatformKey key, const uint16_t *valueName, uint16_t *data, uint32_t *dataSize,
+                               uint32_t *type);
+
 // ---------------------------------------------------------------- environment and file contents
 
-// Value of environment variable `name` into buf (GetEnvironmentVariableA):
-// the number of characters copied, 0 when the variable is not set, or a
-// number of at least `size` when it does not fit (buf then holds nothing of use).
-uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size);
+// `text` with every %NAME% of a set variable replaced by its value
+// (ExpandEnvironmentStringsW) into dst (`size` units). Returns the units
+// the result needs, the NUL included: more than `size` when it does not fit,
+// 0 on failure (dst then holds nothing of use).
+uint32_t PlatformExpandWide(const uint16_t *text, uint16_t *dst, uint32_t size);
+
+// 1 when the process runs elevated (its token's TokenElevation is set: "Run
+// as administrator", or started by an elevated program); 0 when it does not
+// or the token cannot be read.
+int PlatformElevated(void);
 
 // Reads the first bytes of a file, at most `size`, into buf. Returns how
 // many were read, -1 when the file cannot be opened or read.

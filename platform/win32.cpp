@@ -216,6 +216,19 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
     return status;
 }
 
+long PlatformRegQueryValueWide(PlatformKey key, const uint16_t *valueName, uint16_t *data, uint32_t *dataSize,
+                               uint32_t *type)
+{
+    DWORD kind;
+    DWORD size = *dataSize;
+    LONG status = RegQueryValueExW((HKEY)key, (const WCHAR *)valueName, NULL, &kind, (BYTE *)data, &size);
+    if (status == ERROR_SUCCESS) {
+        *dataSize = size;
+        *type = kind;
+    }
+    return status;
+}
+
 void PlatformRegCloseKey(PlatformKey key)
 {
     RegCloseKey((HKEY)key);
@@ -233,9 +246,22 @@ long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey
 
 // ---------------------------------------------------------------- environment and file contents
 
-uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size)
+uint32_t PlatformExpandWide(const uint16_t *text, uint16_t *dst, uint32_t size)
 {
-    return GetEnvironmentVariableA(name, buf, size);
+    return ExpandEnvironmentStringsW((const WCHAR *)text, (WCHAR *)dst, size);
+}
+
+int PlatformElevated(void)
+{
+    HANDLE token;
+    TOKEN_ELEVATION elevation;
+    DWORD size;
+    // (HANDLE)-1 is the current process, what GetCurrentProcess returns. The
+    // token stays open: the launcher releases nothing before it ends.
+    if (!OpenProcessToken((HANDLE)-1, TOKEN_QUERY, &token)
+        || !GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size))
+        return 0;
+    return elevation.TokenIsElevated != 0;
 }
 
 int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)

@@ -58,7 +58,11 @@ void ReportVersionNotFound(void)
 // value, and a name that begins a longer one orders before it.
 static int CompareVersions(const char *a, const char *b)
 {
-    return strcmp(a, b);   // strcmp compares as unsigned char
+    // strcmp's order, written out: one import fewer in the image.
+    const unsigned char *x = (const unsigned char *)a, *y = (const unsigned char *)b;
+    while (*x != 0 && *x == *y)
+        x++, y++;
+    return *x - *y;
 }
 
 void ScanVersionKeys(PlatformKey key, int32_t source)

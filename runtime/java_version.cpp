@@ -42,7 +42,8 @@ int ParseJavaVersion(const char *text, JavaVersion *version)
     if (version->count == 0)
         return 0;
     if (version->count >= 2 && version->part[0] == 1 && version->part[1] < 9) {
-        memmove(version->part, version->part + 1, sizeof version->part - sizeof version->part[0]);
+        for (int i = 1; i < JAVA_VERSION_PARTS; i++)
+            version->part[i - 1] = version->part[i];
         version->part[--version->count] = 0;
     }
     return 1;

@@ -4,13 +4,12 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
-#include "runtime/installed_runtime.h"
 #include "runtime/java_version.h"
 
 #include <string.h>
 
 const char *const RUNTIME_BELOW[] = {"", "\\hotspot\\MSI", "\\hotspot\\EXE", "\\openj9\\MSI"};
-const char *const RUNTIME_HOME_VALUES[] = {"JavaHome", "Path", "InstallationPath"};
+const char16_t *const RUNTIME_HOME_VALUES[] = {u"JavaHome", u"Path", u"InstallationPath"};
 
 enum { BELOW_NONE, HOTSPOT_MSI, HOTSPOT_EXE, OPENJ9_MSI };
 enum { JAVA_HOME_VALUE, PATH_VALUE, INSTALLATION_PATH_VALUE };
@@ -34,6 +33,7 @@ static const uint32_t KEY_QUERY_VALUE_ACCESS = 1;
 static const uint32_t KEY_ENUMERATE_ACCESS = 8;
 static const long REGISTRY_MORE_DATA = 234;   // a subkey name longer than the buffer
 static const size_t HOME_SIZE = RUNTIME_HOME_MAX + 1;
+static const uint32_t WIDE_UNITS = 260;   // a home as read, its zero unit included
 
 // The search in progress: the window, the best candidate so far and where
 // its home goes. One search runs at a time.
@@ -44,15 +44,6 @@ static struct {
     char *runtimePath;
     size_t size;
 } search;
-
-// Strips trailing double quotes and backslashes from a home as stored
-// ("C:\jdk\" is C:\jdk); a leading double quote is skipped by the caller.
-static void TrimHome(char *home)
-{
-    size_t length = strlen(home);
-    while (length > 0 && (home[length - 1] == '\\' || home[length - 1] == '"'))
-        home[--length] = '\0';
-}
 
 // The JAVA_VERSION text of home\release into text (128 bytes), from the
 // first 4 KB of the file: the value after "JAVA_VERSION=" at the start of a
@@ -70,32 +61,36 @@ static int ReleaseVersion(const char *home, char text[128])
     if (got <= 0)
         return 0;
     head[1 + got] = '\0';
+    // A byte-order mark before the first line is not part of it (a file of
+    // fewer bytes never matches: head[1 + got] is 0).
+    if (memcmp(head + 1, "\xEF\xBB\xBF", 3) == 0)
+        head[3] = '\n';
     const char *value = strstr(head, "\nJAVA_VERSION=");
     if (value == nullptr)
         return 0;
     value += 14;
     value += *value == '"';
-    size_t length = strcspn(value, "\"\r\n");
+    size_t length = 0;
+    while (value[length] != '\0' && value[length] != '"' && value[length] != '\r' && value[length] != '\n')
+        length++;
     if (length >= 128 || (value[length] == '\0' && got == (int32_t)sizeof head - 2))
         return 0;
     text[0] = '\0';
     return TextAppendCount(text, 128, value, length);
 }
 
-// Weighs one candidate: its home as stored (a buffer of HOME_SIZE bytes,
-// changed here), the subkey name it was found under (null for JAVA_HOME)
-// and its source number. Takes it into runtimePath when its version lies
-// inside the window, beats the best so far and its home holds bin\javaw.exe.
+// Weighs one candidate: its home (a buffer of HOME_SIZE bytes, changed
+// here; empty for a home stored empty), the subkey name it was found under
+// (null for JAVA_HOME) and its source number. Takes it into runtimePath when
+// its version lies inside the window, beats the best so far and its home
+// holds bin\javaw.exe; one inside the window without it marks the search
+// broken.
 static void Consider(char *home, const char *name, int32_t source)
 {
-    home += home[0] == '"';
-    TrimHome(home);
-    if (home[0] == '\0')
-        return;
     char text[128];
     const char *versionText = text;
     JavaVersion version;
-    if (!(ReleaseVersion(home, text) && ParseJavaVersion(text, &version))) {
+    if (!(home[0] != '\0' && ReleaseVersion(home, text) && ParseJavaVersion(text, &version))) {
         versionText = name;
         if (name == nullptr || !ParseJavaVersion(name, &version))
             return;
@@ -104,9 +99,9 @@ static void Consider(char *home, const char *name, int32_t source)
         || (search.found && CompareJavaVersions(&version, &search.best, JAVA_VERSION_PARTS) <= 0))
         return;
     size_t length = strlen(home);
-    // HOME_SIZE - 1: the home may start one byte into its buffer (a quote skipped).
-    int jreBelow = source <= RUNTIME_SOURCE_COUNT && (RUNTIME_SOURCES[source - 1].flags & RUNTIME_JRE_BELOW);
-    if (!(jreBelow && TextAppend(home, HOME_SIZE - 1, "\\jre") && RuntimePresent(home))) {
+    int jreBelow = length != 0 && source <= RUNTIME_SOURCE_COUNT
+                && (RUNTIME_SOURCES[source - 1].flags & RUNTIME_JRE_BELOW);
+    if (!(jreBelow && TextAppend(home, HOME_SIZE, "\\jre") && RuntimePresent(home))) {
         home[length] = '\0';
         if (!RuntimePresent(home)) {
             search.broken = 1;
@@ -120,9 +115,67 @@ static void Consider(char *home, const char *name, int32_t source)
     search.found = 1;
 }
 
+// 1 when `home` starts from a drive's root ("C:\...") or a share
+// ("\\server\..."): not relative to a current drive or directory, which the
+// launcher may have changed.
+static int IsAbsolute(const uint16_t *home)
+{
+    return (home[0] != 0 && home[1] == ':' && (home[2] == '\\' || home[2] == '/'))
+        || (home[0] == '\\' && home[1] == '\\');
+}
+
+// Weighs a home as read wide (changed here): blanks around it, its double
+// quotes and trailing backslashes dropped ("C:\jdk\" is C:\jdk). A home that
+// is not absolute, or that the narrow calls cannot reach (core/paths.h
+// NarrowPath), is passed over; an empty one is weighed as empty.
+static void ConsiderWide(uint16_t *wide, const char *name, int32_t source)
+{
+    while (*wide == ' ' || *wide == '\t')
+        wide++;
+    wide += *wide == '"';
+    if (*wide != 0 && !IsAbsolute(wide))
+        return;
+    size_t length = 0;
+    while (wide[length] != 0)
+        length++;
+    while (length > 0 && (wide[length - 1] == '\\' || wide[length - 1] == '"' || wide[length - 1] == ' '
+                          || wide[length - 1] == '\t'))
+        length--;
+    wide[length] = 0;
+    char narrow[NARROW_PATH_SIZE];
+    narrow[0] = '\0';
+    char home[HOME_SIZE];
+    if ((length == 0 || NarrowPath(wide, narrow)) && TextCopy(home, sizeof home, narrow))
+        Consider(home, name, source);
+}
+
+// Reads text value `value` of the open `key` wide into home (WIDE_UNITS
+// units): a REG_SZ as stored, a REG_EXPAND_SZ with its %NAME%s expanded.
+// Returns 1; 0 when the value cannot be read, is of another type, holds no
+// zero unit or does not fit.
+static int ReadHomeWide(PlatformKey key, const char16_t *value, uint16_t *home)
+{
+    uint16_t data[WIDE_UNITS];
+    uint32_t bytes = sizeof data;
+    uint32_t type = 0;
+    if (PlatformRegQueryValueWide(key, (const uint16_t *)value, data, &bytes, &type) != 0 || bytes > sizeof data)
+        return 0;
+    uint32_t units = 0;
+    while (units < bytes / 2 && data[units] != 0)
+        units++;
+    if (units == bytes / 2)
+        return 0;   // no zero unit
+    if (type == PLATFORM_REG_SZ) {
+        memcpy(home, data, (units + 1) * sizeof data[0]);
+        return 1;
+    }
+    uint32_t needed = type == PLATFORM_REG_EXPAND_SZ ? PlatformExpandWide(data, home, WIDE_UNITS) : 0;
+    return needed != 0 && needed <= WIDE_UNITS;
+}
+
 // Every version subkey under `root` in `view` of the key `path` (ending in
 // "SOFTWARE\<key>") with `below` under each: the home value of each, weighed.
-static void ScanKey(int root, uint32_t view, char *path, const char *below, const char *value, int32_t source)
+static void ScanKey(int root, uint32_t view, char *path, const char *below, const char16_t *value, int32_t source)
 {
     PlatformKey key = nullptr;
     if (PlatformRegOpenKey(root, path, KEY_QUERY_VALUE_ACCESS | KEY_ENUMERATE_ACCESS | view, &key) != 0)
@@ -141,12 +194,12 @@ static void ScanKey(int root, uint32_t view, char *path, const char *below, cons
         TextAppend(path, 260, "\\");
         TextAppend(path, 260, name);
         PlatformKey version = nullptr;
-        char home[HOME_SIZE];
+        uint16_t home[WIDE_UNITS];
         if (TextAppend(path, 260, below) && PlatformRegOpenKey(root, path, KEY_QUERY_VALUE_ACCESS | view, &version) == 0) {
-            int read = ReadRegistryText(version, value, home, sizeof home);
+            int read = ReadHomeWide(version, value, home);
             PlatformRegCloseKey(version);
             if (read)
-                Consider(home, name, source);
+                ConsiderWide(home, name, source);
         }
     }
     path[keyLength] = '\0';
@@ -175,18 +228,29 @@ int DiscoverRuntime(char *runtimePath, size_t size)
     memset(&search, 0, sizeof search);
     search.runtimePath = runtimePath;
     search.size = size;
-    ParseJavaVersion(launchState.versionFloor, &search.floor);
-    ParseJavaVersion(launchState.versionCeiling, &search.ceiling);
+    // A floor or ceiling that is there but no version the search can read
+    // leaves a window nothing fits; an empty one sets no bound.
+    if ((!ParseJavaVersion(launchState.versionFloor, &search.floor) && launchState.versionFloor[0] != '\0')
+        || (!ParseJavaVersion(launchState.versionCeiling, &search.ceiling) && launchState.versionCeiling[0] != '\0'))
+        return 0;
+    // Any unelevated program of the same user can write HKEY_CURRENT_USER
+    // and JAVA_HOME: an elevated launcher trusts neither.
+    int lastRoot = PlatformElevated() ? PLATFORM_MACHINE_ROOT : PLATFORM_USER_ROOT;
     for (uint32_t view = PLATFORM_VIEW_64; view <= PLATFORM_VIEW_32; view += PLATFORM_VIEW_32 - PLATFORM_VIEW_64) {
-        for (int root = PLATFORM_MACHINE_ROOT; root <= PLATFORM_USER_ROOT; root++) {
+        for (int root = PLATFORM_MACHINE_ROOT; root <= lastRoot; root++) {
             for (int32_t source = 1; source <= RUNTIME_SOURCE_COUNT; source++)
                 ScanSource(root, view, source);
         }
     }
-    char home[HOME_SIZE];
-    uint32_t length = PlatformEnvironment("JAVA_HOME", home, sizeof home);
-    if (length > 0 && length < sizeof home)
-        Consider(home, nullptr, RUNTIME_SOURCE_COUNT + 1);
+    if (lastRoot == PLATFORM_USER_ROOT) {
+        // Expanded rather than read: one system call fewer in the image, and
+        // the same text (a value is not expanded again); when the variable
+        // is not set, "%JAVA_HOME%" stays, which is no absolute home.
+        uint16_t home[WIDE_UNITS];
+        uint32_t length = PlatformExpandWide((const uint16_t *)u"%JAVA_HOME%", home, WIDE_UNITS);
+        if (length != 0 && length <= WIDE_UNITS)
+            ConsiderWide(home, nullptr, RUNTIME_SOURCE_COUNT + 1);
+    }
     if (search.found)
         return 1;
     return search.broken ? DISCOVERY_JAVAW_MISSING : 0;

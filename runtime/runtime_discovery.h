@@ -4,6 +4,13 @@
 // Semeru, SapMachine, Azul Zulu) under HKEY_LOCAL_MACHINE and
 // HKEY_CURRENT_USER in the 64-bit and the 32-bit registry view, then the
 // JAVA_HOME environment variable. Versions are compared as numbers.
+//
+// Homes are read wide (registry values and JAVA_HOME) and reach the narrow
+// calls the way the launcher's own path does (core/paths.h NarrowPath): as
+// they are when the ANSI code page holds them, else by their short form,
+// else they are passed over. An elevated launcher reads neither
+// HKEY_CURRENT_USER nor JAVA_HOME, which any unelevated program of the same
+// user can write.
 #ifndef TOVEMIRA_RUNTIME_DISCOVERY_H
 #define TOVEMIRA_RUNTIME_DISCOVERY_H
 
@@ -29,7 +36,7 @@ const uint8_t RUNTIME_ALSO_EXE = 2;
 const uint8_t RUNTIME_JRE_BELOW = 4;   // a development kit: take home\jre when it holds bin\javaw.exe
 
 extern const char *const RUNTIME_BELOW[];
-extern const char *const RUNTIME_HOME_VALUES[];
+extern const char16_t *const RUNTIME_HOME_VALUES[];
 extern const RuntimeSource RUNTIME_SOURCES[];
 extern const int RUNTIME_SOURCE_COUNT;
 
@@ -43,7 +50,12 @@ const int DISCOVERY_JAVAW_MISSING = -1;
 // before its EXE twin; JAVA_HOME last), keeps those whose version (the home's
 // release file JAVA_VERSION, else the subkey name) lies inside the window
 // [versionFloor, versionCeiling] and whose home holds bin\javaw.exe, and
-// takes the greatest; on equal versions the first found. Returns 1 with the
+// takes the greatest; on equal versions the first found. A home value is a
+// REG_SZ, or a REG_EXPAND_SZ (expanded); a home that is not absolute ("C:\..."
+// or "\\server\...") is passed over, blanks, quotes and trailing backslashes
+// around it dropped; an empty home inside the window counts as one without
+// bin\javaw.exe. A floor or ceiling that is not empty and holds no version
+// ParseJavaVersion reads makes a window nothing fits: 0 at once. Returns 1 with the
 // home in runtimePath (a buffer of `size` bytes), bestVersion holding its
 // version text and runtimeSource its source (table row + 1, JAVA_HOME
 // RUNTIME_SOURCE_COUNT + 1); 0 when no candidate lies inside the window;

@@ -135,9 +135,9 @@ void RuntimeCanBeFound(Findings &f) {
 
 // The line the launcher passes to the runtime: `options -jar "<path>"
 // arguments tail`, in a buffer of this many characters and a NUL.
-const size_t ARGUMENT_LINE_CAPACITY = 2047;
-const uint16_t PROPERTY_JVM_OPTIONS = 12;
-const uint16_t PROPERTY_APP_ARGS = 13;
+const size_t ARGUMENT_LINE_CAPACITY = PROP_OPTIONS_SIZE - 1;
+const uint16_t PROPERTY_JVM_OPTIONS = PROP_RUNTIME_OPTIONS;
+const uint16_t PROPERTY_APP_ARGS = PROP_APP_ARGS;
 // The shortest path a launcher can have: a drive, "\" and a name.
 const char SHORTEST_LAUNCHER_PATH[] = "C:\\a.exe";
 
@@ -167,10 +167,25 @@ void ArgumentLineFits(Findings &f) {
         f.Warning(head + " (a path may have up to " + std::to_string(PATH_CAPACITY) + ")");
 }
 
+// With the wider search on, the launcher reads min_version and max_version
+// as numbers (runtime/java_version.h) and takes a bound it cannot read as a
+// window that no runtime fits. An empty value sets no bound.
+void VersionWindowReadable(Findings &f) {
+    if (!f.IsSet(PROPERTY_RUNTIME_SEARCH)) return;
+    for (uint16_t id : {PROPERTY_VERSION_FLOOR, PROPERTY_VERSION_CEILING}) {
+        const std::string *text = f.Stored(id);
+        JavaVersion version;
+        if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
+        f.Problem(Name(*FindPropertyById(id)) + ": " + Shown(*text) +
+                  " is no version the wider runtime search can read, so no runtime would fit the window; write "
+                  "up to 6 numbers of at most 9 digits, such as 17 or 11.0.2");
+    }
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(Findings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound,
-                      ArgumentLineFits};
+                      ArgumentLineFits, VersionWindowReadable};
 
 }  // namespace
 

@@ -103,7 +103,9 @@ class Run:
     def install_row_registry(self, s, row):
         """A row's own installs: the keys of DISCOVERY_KEYS deleted in both
         roots and views (the 32-bit view's HKLM keys by their Wow6432Node
-        path), then the row's keys written, one import for each view named.
+        path), then the row's keys written (a REG_EXPAND_SZ for a
+        scenarios.Expand home, else a REG_SZ; the file is UTF-16, so a home
+        may hold any character), one import for each view named.
         HKCU's software keys are shared by both views, so nothing is deleted
         in the second import."""
         deleted = []
@@ -112,10 +114,14 @@ class Run:
             deleted += [r"[-%s\%s]" % (root, k) for root, k in
                         ((scenarios.HKLM, key), (scenarios.HKLM, wow), (scenarios.HKCU, key))] + [""]
         for view in (64, 32):
-            lines = ["REGEDIT4", ""] + (deleted if view == 64 else [])
+            lines = ["Windows Registry Editor Version 5.00", ""] + (deleted if view == 64 else [])
             added = [(root, path, value, home) for root, v, path, value, home in row.registry if v == view]
             for root, path, value, home in added:
-                lines += [r"[%s\%s]" % (root, path), '"%s"="%s"' % (value, home.replace("\\", "\\\\")), ""]
+                if isinstance(home, scenarios.Expand):
+                    data = ",".join("%02x" % b for b in (home + "\0").encode("utf-16-le"))
+                    lines += [r"[%s\%s]" % (root, path), '"%s"=hex(2):%s' % (value, data), ""]
+                else:
+                    lines += [r"[%s\%s]" % (root, path), '"%s"="%s"' % (value, home.replace("\\", "\\\\")), ""]
             if view == 64 or added:
                 s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
@@ -165,7 +171,7 @@ class Run:
         # A row with installs of its own sees JAVA_HOME only when it sets it.
         env = dict({"JAVA_HOME": ""} if row.registry is not None else {}, **row.env)
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
-                          timeout_ms=self.launch_timeout * 1000, show=row.show, env=env)
+                          timeout_ms=self.launch_timeout * 1000, show=row.show, env=env, elevated=row.elevated)
         during = getattr(self, "during_" + row.check, None) if row.check else None
         seen = during(s, row, job) if during else None
         result = job.wait(timeout=self.launch_timeout + 30)
@@ -175,6 +181,9 @@ class Run:
 
         if not result["created"]:
             raise Failed("the launcher did not start (error %d)" % result["error"])
+        if result["elevated"] != int(row.elevated):
+            expect("the launcher ran %s, expected %s" % (("elevated", "unelevated", "with an unknown token")[
+                [1, 0, -1].index(result["elevated"])], "elevated" if row.elevated else "unelevated"))
         if result["timedout"]:
             expect("the launcher did not end within %ds" % self.launch_timeout)
         if result["exit"] != row.exit:

@@ -10,12 +10,19 @@
  *     timeout=<milliseconds>                           (default 60000)
  *     show=<show state>      (optional: STARTF_USESHOWWINDOW with this value)
  *     result=<file that receives the outcome>
+ *     elevated=1     (optional: start the program with the runner's own token)
  * The program is the one the command line names (no application name is
  * given, so the system parses it as Windows does for a user's start).
+ * Under Wine every program runs with a full, elevated token; a standard
+ * user's program does not. So by default the program gets the linked
+ * unelevated token of the runner's own (TokenLinkedToken,
+ * CreateProcessAsUser), as most users' programs run; with elevated=1 it runs
+ * as "Run as administrator" would start it.
  * The result file gets:
  *     created=<1 or 0> error=<GetLastError on failure>
  *     pid=<process id> start=<unix time> end=<unix time>
  *     exit=<GetExitCodeProcess> timedout=<1 when it had to be ended>
+ *     elevated=<1 or 0: the started process's token is elevated; -1 unknown>
  * A process still running at the time-out is ended and reported.
  */
 #include <windows.h>
@@ -24,6 +31,32 @@
 #include <string.h>
 
 #include "helper_common.h"
+
+/* The unelevated token linked to the runner's own, or NULL. */
+static HANDLE LinkedToken(void)
+{
+    HANDLE own;
+    TOKEN_LINKED_TOKEN link;
+    DWORD size;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+        return NULL;
+    BOOL got = GetTokenInformation(own, TokenLinkedToken, &link, sizeof link, &size);
+    CloseHandle(own);
+    return got ? link.LinkedToken : NULL;
+}
+
+/* 1 when the process's token is elevated, 0 when not, -1 when unknown. */
+static int ProcessElevated(HANDLE process)
+{
+    HANDLE token;
+    TOKEN_ELEVATION elevation;
+    DWORD size;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return -1;
+    BOOL got = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+    CloseHandle(token);
+    return got ? elevation.TokenIsElevated != 0 : -1;
+}
 
 int main(int argc, char **argv)
 {
@@ -43,6 +76,7 @@ int main(int argc, char **argv)
     char result[MAX_PATH + 1] = "";
     DWORD timeout = 60000;
     int show = -1;
+    int elevated = 0;
     static char line[33000];
     while (fgets(line, sizeof line, job)) {
         TrimLineEnd(line);
@@ -62,6 +96,8 @@ int main(int argc, char **argv)
             timeout = (DWORD)strtoul(line + 8, NULL, 10);
         } else if (strncmp(line, "show=", 5) == 0) {
             show = atoi(line + 5);
+        } else if (strncmp(line, "elevated=", 9) == 0) {
+            elevated = atoi(line + 9);
         } else if (strncmp(line, "result=", 7) == 0) {
             snprintf(result, sizeof result, "%s", line + 7);
         }
@@ -82,10 +118,21 @@ int main(int argc, char **argv)
     memset(&pi, 0, sizeof pi);
     WCHAR wideCwd[MAX_PATH + 1];
     MultiByteToWideChar(CP_ACP, 0, cwd, -1, wideCwd, MAX_PATH + 1);
+    HANDLE token = elevated ? NULL : LinkedToken();
     double start = UnixNow();
-    BOOL created = wide ? CreateProcessW(NULL, wideCmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? wideCwd : NULL, &siw, &pi)
+    BOOL created = FALSE;
+    if (!elevated && token == NULL)
+        SetLastError(ERROR_NO_SUCH_LOGON_SESSION);   /* no unelevated token to start with */
+    else if (wide)
+        created = token ? CreateProcessAsUserW(token, NULL, wideCmdline, NULL, NULL, FALSE, 0, NULL,
+                                               cwd[0] ? wideCwd : NULL, &siw, &pi)
+                        : CreateProcessW(NULL, wideCmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? wideCwd : NULL, &siw, &pi);
+    else
+        created = token ? CreateProcessAsUserA(token, NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL,
+                                               &si, &pi)
                         : CreateProcessA(NULL, cmdline, NULL, NULL, FALSE, 0, NULL, cwd[0] ? cwd : NULL, &si, &pi);
     DWORD error = created ? 0 : GetLastError();
+    int childElevated = created ? ProcessElevated(pi.hProcess) : -1;
     DWORD code = 0;
     int timedOut = 0;
     if (created) {
@@ -101,8 +148,9 @@ int main(int argc, char **argv)
     FILE *out = result[0] ? fopen(result, "wb") : stdout;
     if (!out)
         return 2;
-    fprintf(out, "created=%d\nerror=%lu\npid=%lu\nstart=%.3f\nend=%.3f\nexit=%lu\ntimedout=%d\n", created ? 1 : 0,
-            (unsigned long)error, (unsigned long)pi.dwProcessId, start, end, (unsigned long)code, timedOut);
+    fprintf(out, "created=%d\nerror=%lu\npid=%lu\nstart=%.3f\nend=%.3f\nexit=%lu\ntimedout=%d\nelevated=%d\n",
+            created ? 1 : 0, (unsigned long)error, (unsigned long)pi.dwProcessId, start, end, (unsigned long)code,
+            timedOut, childElevated);
     if (out != stdout)
         fclose(out);
     return 0;

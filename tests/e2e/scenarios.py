@@ -61,7 +61,8 @@ INSTALLED_HOMES = {
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
-                 check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False):
+                 check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False,
+                 elevated=False):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         # packager config keys -> values; the registry search is the legacy
@@ -89,6 +90,9 @@ class Row:
         self.registry = registry            # None, or this row's own installs (see install())
         self.env = env or {}                # environment of the launcher: name -> value
         self.large_jar = large_jar          # a JAR of over 4 MiB: the image then ends on a 64 KiB boundary
+        # started as "Run as administrator" would (an elevated token); by
+        # default unelevated, as a standard user's programs run
+        self.elevated = elevated
 
     def command_line(self):
         line = '"%s"' % self.launcher
@@ -318,6 +322,10 @@ DISCOVERY_DIRS = [r"C:\Program Files\Eclipse Adoptium", r"C:\Program Files\Java"
                   r"C:\Program Files (x86)\Eclipse Adoptium", r"C:\Users\Tester"]
 
 
+class Expand(str):
+    """A home stored as REG_EXPAND_SZ (the others are REG_SZ)."""
+
+
 def install(key, name, home, below="", value="JavaHome", root=HKLM, view=64):
     """One registry install: (root, view, key path of the version, value name, home)."""
     return (root, view, key + "\\" + name + below, value, home)
@@ -353,6 +361,8 @@ MS21 = r"C:\Program Files\Microsoft\jdk-21.0.1.12-hotspot"
 TEMURIN11_32 = r"C:\Program Files (x86)\Eclipse Adoptium\jdk-11.0.21.9-hotspot"
 USER_TEMURIN17 = r"C:\Users\Tester\AppData\Local\Programs\Eclipse Adoptium\jdk-17.0.9.9-hotspot"
 USER_JDK21 = r"C:\Users\Tester\jdk-21"
+# A per-user install in a profile whose name code page 1252 cannot spell.
+POLISH_JDK17 = POLISH_HOME + r"\AppData\Local\Programs\Eclipse Adoptium\jdk-17.0.9.9-hotspot"
 ALL = {"runtime.search": "all"}
 
 
@@ -398,6 +408,27 @@ ROWS += [
               exit=1, pages=1, dialogs=[(TITLE_BYTES, VERSION_NOT_FOUND + b"21")]),
     discovery("only-broken", "11", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: NO_BIN},
               release(TEMURIN17, "17.0.9"), exit=1, dialogs=[(ERRO, JAVAW_MISSING)]),
+    # Found through HKCU, started through the home's short form.
+    discovery("per-user-profile-outside-codepage", "11", [temurin("17.0.9.9", POLISH_JDK17 + "\\", root=HKCU)],
+              {POLISH_JDK17: JAVAW}, release(POLISH_JDK17, "17.0.9"), exit=0, check="short_paths",
+              runtime=started(None, None)),
+    discovery("reg-expand-sz", "11", [oracle_jdk("17", Expand(r"%SystemDrive%\Program Files\Java\jdk-17"))],
+              {ORACLE17: JAVAW}, release(ORACLE17, "17.0.2"), exit=0, runtime=started_from(ORACLE17)),
+    # A bound that is no version (stored past the packager, which refuses it): nothing fits.
+    discovery("floor-not-a-version", "11", [oracle_jdk("17", ORACLE17)], {ORACLE17: JAVAW},
+              release(ORACLE17, "17.0.2"), stored=[(2, b"seventeen")], exit=1, pages=1,
+              dialogs=[(ERRO, VERSION_NOT_FOUND + b"seventeen")]),
+    # Started elevated, the launcher trusts neither HKCU nor JAVA_HOME (the
+    # rows hkcu-only and java-home-only show the same starts unelevated)...
+    discovery("hkcu-skipped-when-elevated", "11", [temurin("17.0.9.9", USER_TEMURIN17 + "\\", root=HKCU)],
+              {USER_TEMURIN17: JAVAW}, release(USER_TEMURIN17, "17.0.9"), elevated=True, exit=1, pages=1,
+              dialogs=[(ERRO, VERSION_NOT_FOUND + b"11")]),
+    discovery("java-home-skipped-when-elevated", "17", [], {USER_JDK21: JAVAW}, release(USER_JDK21, "21.0.1"),
+              env={"JAVA_HOME": USER_JDK21}, elevated=True, exit=1, pages=1,
+              dialogs=[(ERRO, VERSION_NOT_FOUND + b"17")]),
+    # ...but still finds what HKLM holds.
+    discovery("hklm-found-when-elevated", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), elevated=True, exit=0, runtime=started_from(TEMURIN17)),
     # The same layout as temurin-only, in a launcher made with the legacy search.
     discovery("legacy-search-misses-temurin", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
               release(TEMURIN17, "17.0.9"), props={"runtime.search": "legacy"},

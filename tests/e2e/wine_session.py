@@ -190,22 +190,26 @@ class WineSession:
         return self._run(argv)
 
     def import_reg(self, text, reg_view=None):
-        """Imports a REGEDIT4 text (ANSI) with wine's reg."""
+        """Imports a REGEDIT4 text (ANSI), or a "Windows Registry Editor
+        Version 5.00" text (written as UTF-16), with wine's reg."""
         path = r"C:\e2e\import.reg"
+        unicode = text.startswith("Windows Registry Editor Version 5.00")
         with open(self.win_to_unix(path), "wb") as f:
-            f.write(text.encode(CODEPAGE))
+            f.write(b"\xff\xfe" + text.encode("utf-16-le") if unicode else text.encode(CODEPAGE))
         args = ["import", path]
         return self.reg(args, reg_view)
 
     # ------------------------------------------------------------ processes
 
-    def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None, show=None):
+    def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None, show=None,
+                  elevated=False):
         """Starts runner.exe on one command line (bytes, passed byte for byte)
         and returns a Job. `show`: a show state handed over in the start-up
-        information (STARTF_USESHOWWINDOW), None for none. The scenario directory C:\\e2e\\<name> holds the
+        information (STARTF_USESHOWWINDOW), None for none. The program runs
+        unelevated, as a standard user's programs do, unless `elevated`. The scenario directory C:\\e2e\\<name> holds the
         job, its result, the stand-in runtime's control lines (see
         fake_javaw.c) and whatever the stand-in records."""
-        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {}, show)
+        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {}, show, elevated)
 
     # ------------------------------------------------------------ what was seen
 
@@ -254,7 +258,7 @@ class WineSession:
 
 
 class Job:
-    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env, show=None):
+    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env, show=None, elevated=False):
         self.session = session
         self.name = name
         self.dir_win = "C:\\e2e\\" + name
@@ -281,6 +285,8 @@ class Job:
             lines.append(("env=%s=%s" % (k, v)).encode(CODEPAGE))
         if show is not None:
             lines.append(b"show=%d" % show)
+        if elevated:
+            lines.append(b"elevated=1")
         job_win = self.dir_win + "\\job.txt"
         with open(session.win_to_unix(job_win), "wb") as f:
             f.write(b"\r\n".join(lines) + b"\r\n")
@@ -304,6 +310,7 @@ class Job:
             "end": float(kv["end"]),
             "exit": int(kv["exit"]),
             "timedout": kv["timedout"] == "1",
+            "elevated": int(kv.get("elevated", "-1")),
         }
 
     def runtime_records(self):

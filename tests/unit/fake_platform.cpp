@@ -60,6 +60,12 @@ bool WildMatch(const char *pattern, const char *name)
     return WildMatch(pattern + 1, name + 1);
 }
 
+// What a failed call leaves in a caller's buffer of `bytes` bytes.
+void Poison(void *buf, size_t bytes)
+{
+    std::memset(buf, FAKE_POISON, bytes);
+}
+
 void FillEntry(const FakeFile &file, PlatformFindEntry *entry)
 {
     std::memset(entry, 0, sizeof *entry);
@@ -212,6 +218,24 @@ void FakeAddHomeValue(std::map<std::string, FakeKey> &hive, const std::string &p
     hive[Lower(path + "\\" + subkey + below)].values[value] = home + std::string(1, '\0');
 }
 
+void FakeAddWideHomeValue(std::map<std::string, FakeKey> &hive, const std::string &path, const std::string &subkey,
+                          const std::string &below, const std::string &value, const std::u16string &home,
+                          uint32_t type)
+{
+    hive[Lower(path)].subkeys.push_back(subkey);
+    FakeKey &key = hive[Lower(path + "\\" + subkey + below)];
+    key.wideValues[value] = home + u'\0';
+    key.types[value] = type;
+}
+
+std::u16string FakeWiden(const std::string &text)
+{
+    std::u16string wide;
+    for (char c : text)
+        wide += (char16_t)(unsigned char)c;
+    return wide;
+}
+
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content)
 {
     FakeFile &file = FakeAddFile(path, (int32_t)content.size());
@@ -243,10 +267,11 @@ uint32_t PlatformModuleFileNameWide(PlatformModule, uint16_t *buf, uint32_t size
 {
     std::u16string name = fake.moduleFileNameWide;
     if (name.empty())
-        for (char c : fake.moduleFileName)
-            name += (char16_t)(unsigned char)c;
-    if (name.empty() || size == 0)
+        name = FakeWiden(fake.moduleFileName);
+    if (name.empty() || size == 0) {
+        Poison(buf, size * sizeof *buf);
         return 0;
+    }
     uint32_t copied = (uint32_t)std::min<size_t>(name.size(), size - 1);
     std::copy(name.begin(), name.begin() + copied, buf);
     buf[copied] = 0;
@@ -259,10 +284,10 @@ uint32_t PlatformShortPathWide(const uint16_t *path, uint16_t *buf, uint32_t siz
     auto it = fake.shortPaths.find(name);
     if (it != fake.shortPaths.end())
         name = it->second;
-    if (fake.shortPathFails)
-        return 0;
-    if (name.size() >= size)
-        return (uint32_t)name.size() + 1;
+    if (fake.shortPathFails || name.size() >= size) {
+        Poison(buf, size * sizeof *buf);
+        return fake.shortPathFails ? 0 : (uint32_t)name.size() + 1;
+    }
     std::copy(name.begin(), name.end(), buf);
     buf[name.size()] = 0;
     return (uint32_t)name.size();
@@ -279,8 +304,10 @@ PlatformModule PlatformLoadModule(const char *path)
 uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size)
 {
     size_t length = std::strlen(text);
-    if (length + 1 > size)
+    if (length + 1 > size) {
+        Poison(dst, size * sizeof *dst);
         return 0;
+    }
     for (size_t i = 0; i <= length; i++)
         dst[i] = (unsigned char)text[i];
     return (uint32_t)length + 1;
@@ -291,8 +318,10 @@ uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
     size_t length = 0;
     while (text[length] != 0)
         length++;
-    if (length + 1 > size)
+    if (length + 1 > size) {
+        Poison(dst, size);
         return 0;
+    }
     for (size_t i = 0; i <= length; i++)
         dst[i] = text[i] > 0xFF ? '?' : (char)text[i];
     return (uint32_t)length + 1;
@@ -304,8 +333,10 @@ const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *s
 {
     fake.propertyReads.push_back({module, id});
     auto it = fake.properties.find(id);
-    if (it == fake.properties.end())
+    if (it == fake.properties.end()) {
+        Poison(size, sizeof *size);
         return nullptr;
+    }
     *size = (uint32_t)it->second.bytes.size();
     // A zero-length resource still has an address.
     return it->second.bytes.empty() ? (const void *)"" : it->second.bytes.data();
@@ -458,11 +489,15 @@ long PlatformRegOpenKey(int root, const char *path, uint32_t access, PlatformKey
 long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *nameLength)
 {
     const FakeKey *k = static_cast<const FakeKey *>(key);
-    if (index >= k->subkeys.size())
+    if (index >= k->subkeys.size()) {
+        Poison(name, *nameLength);
         return 259;   // ERROR_NO_MORE_ITEMS
+    }
     const std::string &subkey = k->subkeys[index];
-    if (subkey.size() >= *nameLength)
+    if (subkey.size() >= *nameLength) {
+        Poison(name, *nameLength);
         return 234;   // ERROR_MORE_DATA
+    }
     std::memcpy(name, subkey.c_str(), subkey.size() + 1);
     *nameLength = (uint32_t)subkey.size();
     return 0;
@@ -472,15 +507,46 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
 {
     const FakeKey *k = static_cast<const FakeKey *>(key);
     auto it = k->values.find(valueName);
-    if (it == k->values.end())
+    if (it == k->values.end()) {
+        Poison(data, *dataSize);
         return 2;
+    }
     const std::string &bytes = it->second;
     if (bytes.size() > *dataSize) {
-        *dataSize = (uint32_t)bytes.size();
+        Poison(data, *dataSize);
         return 234;
     }
     std::memcpy(data, bytes.data(), bytes.size());
     *dataSize = (uint32_t)bytes.size();
+    return 0;
+}
+
+long PlatformRegQueryValueWide(PlatformKey key, const uint16_t *valueName, uint16_t *data, uint32_t *dataSize,
+                               uint32_t *type)
+{
+    const FakeKey *k = static_cast<const FakeKey *>(key);
+    std::string name;
+    for (const uint16_t *p = valueName; *p != 0; p++)
+        name += (char)*p;   // the search's value names are ASCII
+    std::u16string units;
+    auto wide = k->wideValues.find(name);
+    auto narrow = k->values.find(name);
+    if (wide != k->wideValues.end())
+        units = wide->second;
+    else if (narrow != k->values.end())
+        units = FakeWiden(narrow->second);
+    else {
+        Poison(data, *dataSize);
+        return 2;
+    }
+    if (units.size() * 2 > *dataSize) {
+        Poison(data, *dataSize);
+        return 234;
+    }
+    std::copy(units.begin(), units.end(), data);
+    *dataSize = (uint32_t)units.size() * 2;
+    auto kind = k->types.find(name);
+    *type = kind == k->types.end() ? PLATFORM_REG_SZ : kind->second;
     return 0;
 }
 
@@ -491,24 +557,61 @@ void PlatformRegCloseKey(PlatformKey)
 
 // ---------------------------------------------------------------- environment and file contents
 
-uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size)
+// The value of a variable as the wide calls see it; false when it is not set.
+static bool FakeVariable(const std::string &name, std::u16string *value)
 {
-    auto it = fake.environment.find(name);
-    if (it == fake.environment.end() || it->second.empty())
-        return 0;
-    const std::string &value = it->second;
-    if (value.size() >= size)
-        return (uint32_t)value.size() + 1;   // the size the value needs
-    std::memcpy(buf, value.c_str(), value.size() + 1);
-    return (uint32_t)value.size();
+    fake.environmentReads.push_back(name);
+    auto wide = fake.environmentWide.find(name);
+    auto narrow = fake.environment.find(name);
+    if (wide != fake.environmentWide.end())
+        *value = wide->second;
+    else if (narrow != fake.environment.end())
+        *value = FakeWiden(narrow->second);
+    else
+        return false;
+    return !value->empty();
+}
+
+// %NAME% of a set variable becomes its value; anything else stays as it is.
+uint32_t PlatformExpandWide(const uint16_t *text, uint16_t *dst, uint32_t size)
+{
+    std::u16string in(reinterpret_cast<const char16_t *>(text)), out;
+    for (size_t i = 0; i < in.size(); i++) {
+        size_t end = in[i] == u'%' ? in.find(u'%', i + 1) : std::u16string::npos;
+        std::u16string value;
+        std::string name;
+        if (end != std::u16string::npos)
+            for (size_t j = i + 1; j < end; j++)
+                name += (char)in[j];
+        if (end != std::u16string::npos && FakeVariable(name, &value)) {
+            out += value;
+            i = end;
+        } else {
+            out += in[i];
+        }
+    }
+    if (out.size() + 1 > size) {
+        Poison(dst, size * sizeof *dst);
+        return (uint32_t)out.size() + 1;
+    }
+    std::copy(out.begin(), out.end(), dst);
+    dst[out.size()] = 0;
+    return (uint32_t)out.size() + 1;
+}
+
+int PlatformElevated(void)
+{
+    return fake.elevated ? 1 : 0;
 }
 
 int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
 {
     fake.fileReads.push_back(path);
     FakeFile *file = FakeFind(path);
-    if (file == nullptr || file->isDirectory)
+    if (file == nullptr || file->isDirectory) {
+        Poison(buf, size);
         return -1;
+    }
     size_t count = std::min<size_t>(file->content.size(), size);
     std::memcpy(buf, file->content.data(), count);
     return (int32_t)count;

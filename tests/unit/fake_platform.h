@@ -37,6 +37,10 @@ struct FakeFile {
 struct FakeKey {
     std::vector<std::string> subkeys;             // in the order the registry lists them
     std::map<std::string, std::string> values;    // raw bytes of each value
+    // A value read wide: its units here, else its bytes in `values` read in
+    // the fake's code page (Latin-1: byte n is character n).
+    std::map<std::string, std::u16string> wideValues;
+    std::map<std::string, uint32_t> types;        // a value's type; REG_SZ when not listed
     bool openFails = false;
 };
 
@@ -95,9 +99,15 @@ struct FakePlatform {
     std::vector<std::pair<std::string, std::string>> copies;   // the copies made
     int copyAttempts = 0;
 
-    // environment variables by name; file reads made (their paths): of a
-    // file's head, and at an offset (these fail when offsetReadFails is set)
+    // environment variables by name (for the expansion of %NAME%); one
+    // listed in environmentWide is read wide from there, any other one from
+    // environment in the fake's code page; the names looked up; file reads
+    // made (their paths): of a file's head, and at an offset (these fail
+    // when offsetReadFails is set)
     std::map<std::string, std::string> environment;
+    std::map<std::string, std::u16string> environmentWide;
+    std::vector<std::string> environmentReads;
+    bool elevated = false;               // the process token is elevated
     std::vector<std::string> fileReads;
     std::vector<std::string> offsetReads;
     bool offsetReadFails = false;
@@ -163,6 +173,21 @@ std::map<std::string, FakeKey> &FakeHive(int root, uint32_t view);
 // path\subkey, with subkey listed under path, in the given hive.
 void FakeAddHomeValue(std::map<std::string, FakeKey> &hive, const std::string &path, const std::string &subkey,
                       const std::string &below, const std::string &value, const std::string &home);
+
+// Like FakeAddHomeValue, for a value read wide: `value` = home (UTF-16) and
+// its zero unit, of registry type `type`.
+void FakeAddWideHomeValue(std::map<std::string, FakeKey> &hive, const std::string &path, const std::string &subkey,
+                          const std::string &below, const std::string &value, const std::u16string &home,
+                          uint32_t type = PLATFORM_REG_SZ);
+
+// The byte a failed call leaves in an output buffer it does not write: the
+// real calls leave such a buffer as it was or half written, so the fake fills
+// it with a pattern (no zero among it) that any read of it trips over.
+const unsigned char FAKE_POISON = 0xA5;
+
+// A narrow text as the fake's code page reads it (Latin-1: byte n is
+// character n), wide.
+std::u16string FakeWiden(const std::string &text);
 
 // Creates a file holding `content` (its size is the content's).
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content);

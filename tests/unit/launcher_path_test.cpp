@@ -12,21 +12,13 @@ const std::u16string kPolish = u"C:\\Users\\Łukasz\\Aplikacja ĄĘ\\app.exe";
 const std::string kPolishShort = "C:\\Users\\UKASZ~1\\APLIKA~1\\APP.EXE";
 const std::string kShortDir = "C:\\Users\\UKASZ~1\\APLIKA~1";
 
-std::u16string Widen(const std::string &text)
-{
-    std::u16string wide;
-    for (char c : text)
-        wide += (char16_t)(unsigned char)c;
-    return wide;
-}
-
 class LauncherPathTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         FakeReset();
         fake.moduleFileNameWide = kPolish;
-        fake.shortPaths[kPolish] = Widen(kPolishShort);
+        fake.shortPaths[kPolish] = FakeWiden(kPolishShort);
         FakeAddFile(kPolishShort, 24064);
         FakeSetProperty(PROP_RUNTIME_DIR, "jre");
         PlaceJavaw(kShortDir + "\\jre");
@@ -60,8 +52,8 @@ TEST_F(LauncherPathTest, APathTheCodePageHoldsIsUsedAsItIs)
 {
     // Latin-1 holds every letter of this path: its short form is not used.
     const std::string path = "C:\\Aplica\xE7\xF5" "es\\Ferramenta\\app.exe";
-    fake.moduleFileNameWide = Widen(path);
-    fake.shortPaths[Widen(path)] = u"C:\\APLICA~1\\FERRAM~1\\APP.EXE";
+    fake.moduleFileNameWide = FakeWiden(path);
+    fake.shortPaths[FakeWiden(path)] = u"C:\\APLICA~1\\FERRAM~1\\APP.EXE";
     FakeAddFile(path, 24064);
     FakeSetProperty(PROP_RUNTIME_DIR, "jre");
     PlaceJavaw("C:\\Aplica\xE7\xF5" "es\\Ferramenta\\jre");
@@ -113,7 +105,7 @@ TEST_F(LauncherPathTest, ANameThatFillsTheWideBufferIsStillTooLong)
     // 259 units fit the buffer; the short form then decides.
     SetUp();
     fake.moduleFileNameWide = u"C:\\" + std::u16string(250, u'Ł') + u"\\a.exe";
-    fake.shortPaths[fake.moduleFileNameWide] = Widen(kPolishShort);
+    fake.shortPaths[fake.moduleFileNameWide] = FakeWiden(kPolishShort);
     EXPECT_EQ(Launch(), 0);
     EXPECT_EQ(fake.loadedModules, std::vector<std::string>{kPolishShort});
 }

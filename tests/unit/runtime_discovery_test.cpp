@@ -489,4 +489,221 @@ TEST_F(DiscoveryLaunchTest, WithoutTheFlagOnlyTheTwoOldKeysAreRead)
     }
 }
 
+// ---- homes read wide, and the audit of the wider search
+
+const std::u16string kLukaszJdk = u"C:\\Users\\\u0141ukasz\\AppData\\Local\\Programs\\jdk-17";
+const std::string kLukaszShort = "C:\\Users\\UKASZ~1\\AppData\\Local\\Programs\\jdk-17";
+
+// A JavaSoft\JDK install whose home is stored as these UTF-16 units.
+void WideOracleJdk(Hive &hive, const std::string &name, const std::u16string &home, uint32_t type = PLATFORM_REG_SZ)
+{
+    FakeAddWideHomeValue(hive, kOracleJdk, name, "", "JavaHome", home, type);
+}
+
+TEST_F(DiscoveryTest, AHomeIsReadWideAndReachedByItsAnsiOrShortForm)
+{
+    struct Case {
+        const char *what;
+        std::u16string home;        // as the registry or JAVA_HOME holds it
+        std::u16string shortForm;   // u"" : the volume keeps no short name for it
+        std::string chosen;         // the runtime home taken; "" : passed over
+    } cases[] = {
+        {"the code page holds it: as it is", u"C:\\Users\\Jos\u00e9\\jdk-17", u"", "C:\\Users\\Jos\xe9\\jdk-17"},
+        {"outside the code page: its short form", kLukaszJdk, FakeWiden(kLukaszShort), kLukaszShort},
+        {"outside the code page, no short form: passed over", kLukaszJdk, u"", ""},
+        {"a short form outside the code page too: passed over", kLukaszJdk,
+         u"C:\\Users\\\u0141UKASZ~1\\AppData\\Local\\Programs\\jdk-17", ""},
+    };
+    for (int javaHome = 0; javaHome < 2; javaHome++) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (javaHome ? ", JAVA_HOME" : ", HKCU"));
+            FakeReset();
+            if (javaHome)
+                fake.environmentWide["JAVA_HOME"] = c.home;
+            else
+                WideOracleJdk(User(), "17", c.home);
+            if (!c.shortForm.empty())
+                fake.shortPaths[c.home] = c.shortForm;
+            // The runtime lies where the narrow calls would reach it.
+            std::string reached = c.chosen.empty() ? kLukaszShort : c.chosen;
+            Release(reached, "17.0.9");
+            PlaceJavaw(reached);
+            Window("11");
+
+            EXPECT_EQ(Find(), std::make_pair(c.chosen.empty() ? 0 : 1,
+                                             c.chosen.empty() ? std::string("<unchanged>") : c.chosen));
+            for (const std::string &read : fake.fileReads)
+                EXPECT_EQ(read.find('?'), std::string::npos) << "a path read with a character lost: " << read;
+        }
+    }
+}
+
+TEST_F(DiscoveryTest, AuditOfTheHomesRead)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> install;   // registers the runtime at C:\jdk17 somehow
+        int result;                      // DiscoverRuntime's result
+    } cases[] = {
+        {"REG_EXPAND_SZ is expanded",
+         [] {
+             fake.environment["ProgramFiles"] = "C:\\Program Files";
+             WideOracleJdk(Machine64(), "17", u"%ProgramFiles%\\Java\\jdk-17", PLATFORM_REG_EXPAND_SZ);
+         },
+         1},
+        {"REG_EXPAND_SZ naming an unset variable stays relative: passed over",
+         [] { WideOracleJdk(Machine64(), "17", u"%NoSuchDir%\\Java\\jdk-17", PLATFORM_REG_EXPAND_SZ); }, 0},
+        {"REG_SZ is not expanded",
+         [] {
+             fake.environment["ProgramFiles"] = "C:\\Program Files";
+             WideOracleJdk(Machine64(), "17", u"%ProgramFiles%\\Java\\jdk-17");
+         },
+         0},
+        {"REG_MULTI_SZ is passed over",
+         [] { WideOracleJdk(Machine64(), "17", u"C:\\Program Files\\Java\\jdk-17", 7); }, 0},
+        {"REG_BINARY is passed over",
+         [] { WideOracleJdk(Machine64(), "17", u"C:\\Program Files\\Java\\jdk-17", 3); }, 0},
+        {"an empty home inside the window is a runtime without javaw.exe",
+         [] { WideOracleJdk(Machine64(), "17", u""); }, DISCOVERY_JAVAW_MISSING},
+        {"an empty home below the floor is nothing", [] { WideOracleJdk(Machine64(), "9", u""); }, 0},
+        {"an empty home under the old development-kit key", [] {
+             FakeAddWideHomeValue(Machine64(), kJdkKey, "17", "", "JavaHome", u"");
+         }, DISCOVERY_JAVAW_MISSING},
+        {"blanks around JAVA_HOME are trimmed",
+         [] { fake.environment["JAVA_HOME"] = " \t\"C:\\Program Files\\Java\\jdk-17\\\" \t"; }, 1},
+        {"a relative JAVA_HOME is passed over", [] { fake.environment["JAVA_HOME"] = "Java\\jdk-17"; }, 0},
+        {"a JAVA_HOME from the current drive's root is passed over",
+         [] { fake.environment["JAVA_HOME"] = "\\Program Files\\Java\\jdk-17"; }, 0},
+        {"a relative registry home is passed over",
+         [] { WideOracleJdk(Machine64(), "17", u"Java\\jdk-17"); }, 0},
+        {"a home with forward slashes is absolute",
+         [] { WideOracleJdk(Machine64(), "17", u"C:/Program Files/Java/jdk-17"); }, 1},
+        {"a home without a zero unit is passed over", [] {
+             WideOracleJdk(Machine64(), "17", u"");
+             Machine64()[FakeKeyOf(kOracleJdk + "\\17")].wideValues["JavaHome"] = u"C:\\Program Files\\Java\\jdk-17";
+         }, 0},
+    };
+    const std::string home = "C:\\Program Files\\Java\\jdk-17";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReset();
+        c.install();
+        for (const std::string &place : {home, std::string("C:\\Users\\start\\Java\\jdk-17")}) {
+            // The second is where a home relative to the working directory leads.
+            Release(place, "17.0.9");
+            PlaceJavaw(place);
+        }
+        Window("11");
+
+        auto [found, path] = Find();
+        EXPECT_EQ(found, c.result);
+        if (found == 1) {
+            EXPECT_TRUE(path == home || path == "C:/Program Files/Java/jdk-17") << path;
+        } else {
+            EXPECT_EQ(path, "<unchanged>");
+        }
+    }
+}
+
+TEST_F(DiscoveryTest, AByteOrderMarkBeforeTheFirstLineOfTheReleaseFileIsSkipped)
+{
+    OracleJdk(Machine64(), "11", "C:\\jdk");
+    FakeAddTextFile("C:\\jdk\\release", "\xEF\xBB\xBFJAVA_VERSION=\"17.0.9\"\r\nIMPLEMENTOR=\"X\"\r\n");
+    PlaceJavaw("C:\\jdk");
+    Window("17");
+
+    EXPECT_EQ(Find().first, 1);
+    EXPECT_STREQ(launchState.bestVersion, "17.0.9");
+}
+
+TEST_F(DiscoveryTest, AWindowBoundThatIsNoVersionLetsNothingIn)
+{
+    struct Case {
+        const char *what;
+        std::string floor, ceiling;
+        int result;
+    } cases[] = {
+        {"floor in words", "seventeen", "", 0},
+        {"floor of seven numbers", "1.2.3.4.5.6.7", "", 0},
+        {"floor of ten digits", "1700000000", "", 0},
+        {"ceiling in words", "11", "abc", 0},
+        {"ceiling of ten digits", "11", "1700000000", 0},
+        {"an empty floor and ceiling set no bound", "", "", 1},
+        {"a floor with a name before its number reads the number", "jdk-11", "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReset();
+        OracleJdk(Machine64(), "17", "C:\\jdk17");
+        PlaceJavaw("C:\\jdk17");
+        Window(c.floor, c.ceiling);
+
+        EXPECT_EQ(Find().first, c.result);
+        if (c.result == 0) {
+            EXPECT_TRUE(fake.registryOpens.empty()) << "a window nothing fits needs no search";
+        }
+    }
+}
+
+TEST_F(DiscoveryTest, AnElevatedLauncherReadsNeitherHkcuNorJavaHome)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> install;
+        bool elevated;
+        int result;
+    } cases[] = {
+        {"HKCU, standard user", [] { OracleJdk(User(), "17", "C:\\jdk17"); }, false, 1},
+        {"HKCU, elevated", [] { OracleJdk(User(), "17", "C:\\jdk17"); }, true, 0},
+        {"JAVA_HOME, standard user", [] { fake.environment["JAVA_HOME"] = "C:\\jdk17"; }, false, 1},
+        {"JAVA_HOME, elevated", [] { fake.environment["JAVA_HOME"] = "C:\\jdk17"; }, true, 0},
+        {"HKLM, elevated", [] { OracleJdk(Machine64(), "17", "C:\\jdk17"); }, true, 1},
+        {"HKLM 32-bit view, elevated", [] { OracleJdk(Machine32(), "17", "C:\\jdk17"); }, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeReset();
+        fake.elevated = c.elevated;
+        c.install();
+        Release("C:\\jdk17", "17.0.9");
+        PlaceJavaw("C:\\jdk17");
+        Window("11");
+
+        EXPECT_EQ(Find().first, c.result);
+        if (c.elevated) {
+            for (const FakeRegOpen &open : fake.registryOpens)
+                EXPECT_NE(open.root, PLATFORM_USER_ROOT) << open.path;
+            EXPECT_TRUE(fake.environmentReads.empty());
+        }
+    }
+}
+
+TEST_F(DiscoveryLaunchTest, APerUserInstallUnderAProfileOutsideTheCodePageStartsByItsShortPath)
+{
+    FakeSetProperty(PROP_VERSION_FLOOR, "11");
+    FakeSetProperty(PROP_RUNTIME_SEARCH, "true");
+    FakeAddWideHomeValue(User(), kTemurin, "17.0.9.9", "\\hotspot\\MSI", "Path", kLukaszJdk + u"\\");
+    fake.shortPaths[kLukaszJdk] = FakeWiden(kLukaszShort);
+    Release(kLukaszShort, "17.0.9");
+    PlaceJavaw(kLukaszShort);
+
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_TRUE(fake.messageBoxes.empty());
+    ASSERT_EQ(fake.spawns.size(), 1u);
+    EXPECT_EQ(fake.spawns[0].program, kLukaszShort + "\\bin\\javaw.exe");
+}
+
+TEST_F(DiscoveryLaunchTest, AnUnreadableBoundGivesTheVersionMessageAndThePage)
+{
+    FakeSetProperty(PROP_VERSION_FLOOR, "seventeen");
+    FakeSetProperty(PROP_VERSION_CEILING, "21");
+    FakeSetProperty(PROP_RUNTIME_SEARCH, "true");
+    OracleJdk(Machine64(), "17", "C:\\jdk17");
+    PlaceJavaw("C:\\jdk17");
+
+    EXPECT_EQ(Launch(), 1);
+    ExpectOnlyReport(std::string(MSG_VERSION_NOT_FOUND) + "seventeen - 21", "Erro");
+    EXPECT_EQ(fake.shellOpens.size(), 1u);
+}
+
 } // namespace
