@@ -69,14 +69,14 @@ struct OutputPart {
 // SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on Windows), the
 // temporary file is removed and `path` is untouched. An existing `path`
 // must be a regular file; it keeps its permission bits. A new file gets
-// 0777 less the umask: the output is a program.
+// `newMode` (by default 0777: the output is a program) less the umask.
 // Throws FileError naming the file, the cause and the fix.
 // `progress`, when given, is told the bytes written so far and the total
 // after each slice of at most PROGRESS_SLICE bytes.
 using WriteProgress = std::function<void(uint64_t written, uint64_t total)>;
 const uint64_t PROGRESS_SLICE = 8u << 20;
 void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts,
-                         const WriteProgress &progress = nullptr);
+                         const WriteProgress &progress = nullptr, unsigned newMode = 0777);
 
 // While it lives, `path` (a file, or a directory emptied of such files) is
 // removed if SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on
@@ -91,6 +91,19 @@ public:
 
 private:
     int slot_;
+};
+
+// While it lives, the process group `group` (a child started as the leader
+// of a group of its own) is killed when SIGINT, SIGTERM or SIGHUP ends the
+// process, before the paths above are removed: nothing it started goes on
+// writing into them. One group at a time. Nothing on Windows, where a job
+// object that ends with its last handle does this.
+class KilledOnInterrupt {
+public:
+    explicit KilledOnInterrupt(long group);
+    ~KilledOnInterrupt();
+    KilledOnInterrupt(const KilledOnInterrupt &) = delete;
+    KilledOnInterrupt &operator=(const KilledOnInterrupt &) = delete;
 };
 
 // Throws FileError when `path` exists and is not a regular file (a device,
