@@ -33,6 +33,11 @@ std::string DirectoryText(const fs::path &path) {
     return dir.empty() ? std::string(".") : PathText(dir);
 }
 
+FileError TooLarge(const fs::path &path, uint64_t size, uint64_t limit, const char *what) {
+    return FileError(PathText(path) + ": " + std::to_string(size) + " bytes, more than a " + what + " can be (at most " +
+                     std::to_string(limit) + "). Name the right file");
+}
+
 FileError NotRegular(const fs::path &path, const char *kind) {
     return FileError(PathText(path) + ": is " + std::string(kind) + ", not a regular file; tovemira reads only regular files. Name a file");
 }
@@ -150,7 +155,7 @@ bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
 
 // Anything but a regular file (a directory, a pipe, a device) is refused
 // before it is opened; the file is read once, up to the size it had then.
-Bytes ReadWholeFile(const fs::path &path) {
+Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file. Check the path");
@@ -161,6 +166,7 @@ Bytes ReadWholeFile(const fs::path &path) {
     std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size < 0) throw FileError(PathText(path) + ": cannot be read. Name a regular file");
+    if (uint64_t(size) > limit) throw TooLarge(path, uint64_t(size), limit, what);
     Bytes data(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char *>(data.data()), size))
         throw FileError(PathText(path) + ": cannot be read. Check the file and the disk");
@@ -204,9 +210,13 @@ int OpenRegularInput(const fs::path &path, struct stat *st) {
 }  // namespace
 
 // Read once, up to the size the file had when opened.
-Bytes ReadWholeFile(const fs::path &path) {
+Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
     struct stat st;
     int fd = OpenRegularInput(path, &st);
+    if (uint64_t(st.st_size) > limit) {
+        close(fd);
+        throw TooLarge(path, uint64_t(st.st_size), limit, what);
+    }
     Bytes data(size_t(st.st_size));
     size_t done = 0;
     while (done < data.size()) {

@@ -24,8 +24,16 @@ public:
 // The path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path &path);
 
-// The whole content of a regular file. Throws FileError naming the file.
-Bytes ReadWholeFile(const std::filesystem::path &path);
+// The whole content of a regular file, read once. Anything else (a
+// directory, a FIFO, a socket, a device) is refused before it is opened,
+// and so is a file over `limit` bytes, naming it as `what` ("the config").
+// Throws FileError naming the file.
+Bytes ReadWholeFile(const std::filesystem::path &path, uint64_t limit = UINT64_MAX, const char *what = "file");
+
+// Most bytes of the small inputs that are read whole: far more than any
+// sound one holds, far less than memory.
+const uint64_t TEXT_INPUT_LIMIT = 16u << 20;     // a config, a password file
+const uint64_t ART_INPUT_LIMIT = 256u << 20;     // a stub, an icon, a splash image
 
 // A file's whole content, read-only, for large inputs: mapped into memory
 // where the system can, else read. The file stays open while the object

@@ -160,7 +160,7 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
     std::optional<fs::path> jar;
     if (!args.jar.empty()) jar = fs::u8path(args.jar);
     try {
-        Bytes text = args.config.empty() ? Bytes() : ReadWholeFile(configPath);
+        Bytes text = args.config.empty() ? Bytes() : ReadWholeFile(configPath, TEXT_INPUT_LIMIT, "config");
         config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()),
                                  configPath, args.settings, jar);
     } catch (const SettingSyntaxError &e) {

@@ -27,17 +27,24 @@ void ReplaceAll(std::string &text, const std::string &what, const std::string &w
 }
 
 // The password from its source, without a line end; empty when none is named.
-std::string Password(const SignerChoice &c) {
+std::string ReadPassword(const SignerChoice &c) {
     if (!c.passwordEnv.empty()) {
         const char *value = std::getenv(c.passwordEnv.c_str());
         if (!value) throw SignError("the password variable " + c.passwordEnv + " is not set");
         return value;
     }
     if (c.passwordFile.empty()) return std::string();
-    Bytes bytes = ReadWholeFile(fs::u8path(c.passwordFile));
+    Bytes bytes = ReadWholeFile(fs::u8path(c.passwordFile), TEXT_INPUT_LIMIT, "password file");
     std::string text(bytes.begin(), bytes.end());
     size_t eol = text.find_first_of("\r\n");
     return eol == std::string::npos ? text : text.substr(0, eol);
+}
+
+// The password, read once: later calls give the text the first one read
+// (a signer runs two or more times, and a password file is not read again).
+std::string Password(const SignerChoice &c) {
+    if (!c.passwordRead) c.passwordRead = ReadPassword(c);
+    return *c.passwordRead;
 }
 
 void NeedFile(const std::string &path, const char *what) {

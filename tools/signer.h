@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct SignerChoice {
     // used.
     std::string command;
     int timeoutSeconds = SIGNER_TIMEOUT_DEFAULT;
+    // The password once read from its source (CheckSigner reads it).
+    mutable std::optional<std::string> passwordRead;
 
     bool Given() const { return !command.empty() || !pkcs12.empty() || !cert.empty() || !key.empty(); }
 };

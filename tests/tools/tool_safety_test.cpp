@@ -138,6 +138,14 @@ TEST(ToolSafety, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting) {
     close(s);
 }
 
+TEST(ToolSafety, AnInputIsReadUpToTheLimitOfItsKind) {
+    fixtures::ScratchDirectory dir;
+    fs::path config = dir.WriteText("app.toml", "jar = \"a.jar\"\n");
+    EXPECT_EQ(ReadWholeFile(config, 14, "config").size(), 14u);
+    std::string message = ErrorOf([&] { ReadWholeFile(config, 13, "config"); });
+    EXPECT_EQ(message, config.string() + ": 14 bytes, more than a config can be (at most 13). Name the right file");
+}
+
 TEST(ToolSafety, ASignerThatOverrunsItsTimeIsStoppedWithAllItStarted) {
     Watchdog watchdog(60);
     fixtures::ScratchDirectory dir;
