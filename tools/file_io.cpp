@@ -33,24 +33,16 @@ std::string DirectoryText(const fs::path &path) {
     return dir.empty() ? std::string(".") : PathText(dir);
 }
 
-}  // namespace
-
-Bytes ReadWholeFile(const fs::path &path) {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file. Check the path");
-    if (fs::is_directory(status)) throw FileError(PathText(path) + ": is a directory, not a file. Name a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(PathText(path) + ": cannot be opened for reading. Check its permissions");
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) throw FileError(PathText(path) + ": cannot be read. Name a regular file");
-    Bytes data(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char *>(data.data()), size))
-        throw FileError(PathText(path) + ": cannot be read. Check the file and the disk");
-    return data;
+FileError TooLarge(const fs::path &path, uint64_t size, uint64_t limit, const char *what) {
+    return FileError(PathText(path) + ": " + std::to_string(size) + " bytes, more than a " + what + " can be (at most " +
+                     std::to_string(limit) + "). Name the right file");
 }
+
+FileError NotRegular(const fs::path &path, const char *kind) {
+    return FileError(PathText(path) + ": is " + std::string(kind) + ", not a regular file; tovemira reads only regular files. Name a file");
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The system-dependent pieces: mapping an input, creating, writing and
@@ -70,15 +62,18 @@ struct InterruptSlot {
 };
 InterruptSlot interruptSlots[16];
 int armedSlots = 0;
+std::atomic<long> killedGroup{0};   // a child's process group, killed first
 
 // The system's part: removing one path from within the handler, and the
 // handler put in place while a slot is armed.
 void RemoveNow(const fs::path::value_type *path, RemovalKind kind);
+void KillGroupNow(long group);
 void InstallInterruptHandler();
 void RestoreInterruptHandler();
 
 // Called by the handler: the files, then the directories that held them.
 void RemoveArmedPaths() {
+    if (long group = killedGroup) KillGroupNow(group);
     for (RemovalKind kind : {REMOVE_FILE, REMOVE_DIRECTORY})
         for (InterruptSlot &s : interruptSlots)
             if (s.use == kind) RemoveNow(s.path, kind);
@@ -102,6 +97,8 @@ void RemoveNow(const wchar_t *path, RemovalKind kind) {
     else RemoveDirectoryW(path);
 }
 
+void KillGroupNow(long) {}
+
 BOOL WINAPI OnConsoleEvent(DWORD) {
     RemoveArmedPaths();
     return FALSE;  // let the default handler end the process
@@ -110,7 +107,7 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 void RestoreInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, FALSE); }
 
-NativeFile CreateExclusive(const fs::path &path, int *error) {
+NativeFile CreateExclusive(const fs::path &path, unsigned, int *error) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -156,14 +153,89 @@ bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
 
 }  // namespace
 
+// Anything but a regular file (a directory, a pipe, a device) is refused
+// before it is opened; the file is read once, up to the size it had then.
+Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file. Check the path");
+    if (!fs::is_regular_file(status)) throw NotRegular(path, fs::is_directory(status) ? "a directory" : "not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(PathText(path) + ": cannot be opened for reading. Check its permissions");
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) throw FileError(PathText(path) + ": cannot be read. Name a regular file");
+    if (uint64_t(size) > limit) throw TooLarge(path, uint64_t(size), limit, what);
+    Bytes data(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char *>(data.data()), size))
+        throw FileError(PathText(path) + ": cannot be read. Check the file and the disk");
+    return data;
+}
+
 #else
+
+namespace {
+
+// What a file that is not a regular one is, for messages.
+const char *KindOf(mode_t mode) {
+    return S_ISLNK(mode)                      ? "a symbolic link"
+           : S_ISDIR(mode)                    ? "a directory"
+           : S_ISFIFO(mode)                   ? "a FIFO"
+           : S_ISSOCK(mode)                   ? "a socket"
+           : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
+                                              : "not a regular file";
+}
+
+// Opens an input that must be a regular file. The kind is judged before
+// opening (opening a FIFO waits for a writer, a device may act on being
+// opened) and again on what was opened, without waiting, in case the path
+// changed in between. Throws FileError naming the file.
+int OpenRegularInput(const fs::path &path, struct stat *st) {
+    if (stat(path.c_str(), st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw FileError(PathText(path) + ": no such file. Check the path");
+        throw FileError(PathText(path) + ": cannot be read: " + strerror(errno) + ". Check the path and its permissions");
+    }
+    if (!S_ISREG(st->st_mode)) throw NotRegular(path, KindOf(st->st_mode));
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw FileError(PathText(path) + ": cannot be opened for reading: " + strerror(errno) + ". Check its permissions");
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        throw NotRegular(path, "not a regular file");
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+// Read once, up to the size the file had when opened.
+Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
+    struct stat st;
+    int fd = OpenRegularInput(path, &st);
+    if (uint64_t(st.st_size) > limit) {
+        close(fd);
+        throw TooLarge(path, uint64_t(st.st_size), limit, what);
+    }
+    Bytes data(size_t(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    close(fd);
+    if (done < data.size())
+        throw FileError(PathText(path) + ": cannot be read (it shrank while being read, or the disk failed). Check the file");
+    return data;
+}
 
 // Mapping spares copying the archive through a buffer of our own.
 FileContent::FileContent(const fs::path &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && st.st_size > 0) {
+    int fd = OpenRegularInput(path, &st);
+    if (st.st_size > 0) {
         void *m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (m != MAP_FAILED) {
             mapping_ = m;
@@ -174,8 +246,17 @@ FileContent::FileContent(const fs::path &path) {
         fd_ = fd;
         return;
     }
-    if (fd >= 0) close(fd);
-    copy_ = ReadWholeFile(path);
+    // Empty, or not mappable: read through the descriptor already open.
+    copy_.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < copy_.size()) {
+        ssize_t n = pread(fd, copy_.data() + done, copy_.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    close(fd);
+    if (done < copy_.size()) throw FileError(PathText(path) + ": cannot be read. Check the file and the disk");
     view_ = ByteView(copy_);
 }
 
@@ -214,6 +295,8 @@ void RemoveNow(const char *path, RemovalKind kind) {
     else rmdir(path);
 }
 
+void KillGroupNow(long group) { kill(-pid_t(group), SIGKILL); }
+
 // Async-signal-safe: the armed paths, then the signal's default action.
 extern "C" void OnInterrupt(int signal) {
     RemoveArmedPaths();
@@ -237,8 +320,8 @@ void RestoreInterruptHandler() {
     for (size_t i = 0; i < std::size(INTERRUPTS); ++i) sigaction(INTERRUPTS[i], &previousActions[i], nullptr);
 }
 
-NativeFile CreateExclusive(const fs::path &path, int *error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0777);
+NativeFile CreateExclusive(const fs::path &path, unsigned mode, int *error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (fd < 0) *error = errno;
     return fd;
 }
@@ -288,12 +371,7 @@ bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return true;
     if (S_ISREG(st.st_mode)) return true;
-    *kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
-            : S_ISDIR(st.st_mode)  ? "a directory"
-            : S_ISFIFO(st.st_mode) ? "a FIFO"
-            : S_ISSOCK(st.st_mode) ? "a socket"
-            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                         : "not a regular file";
+    *kind = KindOf(st.st_mode);
     return false;
 }
 
@@ -305,12 +383,36 @@ bool IsRegularOrAbsent(const fs::path &path, std::string *kind) {
 
 namespace {
 
+// Names up to this long get the temporary name's marks added; longer ones
+// give up as many of their own characters, so the temporary name is never
+// longer than the output's. Below the 255 of the common file systems, so
+// names that fit there keep their whole text.
+const size_t TEMPORARY_NAME_ROOM = 128;
+
+// True when `c` starts a character of the name: a byte that does not
+// continue a UTF-8 sequence, a UTF-16 unit that is not a low surrogate.
+bool StartsCharacter(fs::path::value_type c) {
+    if constexpr (sizeof c == 1) return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    else return unsigned(c) < 0xDC00 || unsigned(c) > 0xDFFF;
+}
+
+// ".NAME.123abc.tmp" beside `path`, made no longer than NAME itself when
+// NAME is longer than the marks: the file system took NAME, so it takes the
+// temporary name too, even at its longest (255 bytes on most systems). NAME
+// is then cut at a character boundary, keeping its start.
 fs::path TemporaryBeside(const fs::path &path, std::mt19937 &random) {
-    char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%06x.tmp", unsigned(random() & 0xFFFFFF));
-    fs::path name = path.filename();
-    name += suffix;
-    return path.parent_path() / fs::u8path("." + name.u8string());
+    char digits[16];
+    snprintf(digits, sizeof digits, ".%06x.tmp", unsigned(random() & 0xFFFFFF));
+    const fs::path::string_type name = path.filename().native();
+    fs::path::string_type suffix(digits, digits + strlen(digits));
+    size_t marks = 1 + suffix.size();
+    size_t keep = name.size();
+    if (name.size() > marks && name.size() + marks > TEMPORARY_NAME_ROOM) {
+        keep = name.size() - marks;
+        while (keep > 0 && !StartsCharacter(name[keep])) --keep;
+    }
+    fs::path::string_type temporary = fs::path::string_type(1, '.') + name.substr(0, keep) + suffix;
+    return path.parent_path() / fs::path(temporary);
 }
 
 [[noreturn]] void CannotCreate(const fs::path &path, int error) {
@@ -323,13 +425,13 @@ fs::path TemporaryBeside(const fs::path &path, std::mt19937 &random) {
 
 // Creates the temporary file beside `path`, trying new names while one is
 // taken.
-NativeFile CreateTemporary(const fs::path &path, fs::path *temporary) {
+NativeFile CreateTemporary(const fs::path &path, unsigned mode, fs::path *temporary) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = TemporaryBeside(path, random);
         int error = 0;
-        NativeFile f = CreateExclusive(*temporary, &error);
+        NativeFile f = CreateExclusive(*temporary, mode, &error);
         if (f != NO_FILE) return f;
         if (error != EEXIST) CannotCreate(path, error);
     }
@@ -369,10 +471,11 @@ void CheckOutputTarget(const fs::path &path) {
                         ", and tovemira replaces only regular files. Choose another output with -o");
 }
 
-void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &parts, const WriteProgress &progress) {
+void WriteFileAtomically(const fs::path &path, const std::vector<OutputPart> &parts, const WriteProgress &progress,
+                         unsigned newMode) {
     CheckOutputTarget(path);
     fs::path temporary;
-    NativeFile f = CreateTemporary(path, &temporary);
+    NativeFile f = CreateTemporary(path, newMode, &temporary);
     RemovedOnInterrupt removal(temporary);
     std::error_code ec;
     try {
@@ -419,6 +522,16 @@ void DisarmRemoval(int slot) {
 }
 
 }  // namespace
+
+KilledOnInterrupt::KilledOnInterrupt(long group) {
+    killedGroup = group;
+    if (armedSlots++ == 0) InstallInterruptHandler();
+}
+
+KilledOnInterrupt::~KilledOnInterrupt() {
+    killedGroup = 0;
+    if (--armedSlots == 0) RestoreInterruptHandler();
+}
 
 RemovedOnInterrupt::RemovedOnInterrupt(const fs::path &path, bool directory)
     : slot_(ArmRemoval(path, directory ? REMOVE_DIRECTORY : REMOVE_FILE)) {}

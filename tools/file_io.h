@@ -24,8 +24,16 @@ public:
 // The path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path &path);
 
-// The whole content of a regular file. Throws FileError naming the file.
-Bytes ReadWholeFile(const std::filesystem::path &path);
+// The whole content of a regular file, read once. Anything else (a
+// directory, a FIFO, a socket, a device) is refused before it is opened,
+// and so is a file over `limit` bytes, naming it as `what` ("the config").
+// Throws FileError naming the file.
+Bytes ReadWholeFile(const std::filesystem::path &path, uint64_t limit = UINT64_MAX, const char *what = "file");
+
+// Most bytes of the small inputs that are read whole: far more than any
+// sound one holds, far less than memory.
+const uint64_t TEXT_INPUT_LIMIT = 16u << 20;     // a config, a password file
+const uint64_t ART_INPUT_LIMIT = 256u << 20;     // a stub, an icon, a splash image
 
 // A file's whole content, read-only, for large inputs: mapped into memory
 // where the system can, else read. The file stays open while the object
@@ -69,14 +77,14 @@ struct OutputPart {
 // SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on Windows), the
 // temporary file is removed and `path` is untouched. An existing `path`
 // must be a regular file; it keeps its permission bits. A new file gets
-// 0777 less the umask: the output is a program.
+// `newMode` (by default 0777: the output is a program) less the umask.
 // Throws FileError naming the file, the cause and the fix.
 // `progress`, when given, is told the bytes written so far and the total
 // after each slice of at most PROGRESS_SLICE bytes.
 using WriteProgress = std::function<void(uint64_t written, uint64_t total)>;
 const uint64_t PROGRESS_SLICE = 8u << 20;
 void WriteFileAtomically(const std::filesystem::path &path, const std::vector<OutputPart> &parts,
-                         const WriteProgress &progress = nullptr);
+                         const WriteProgress &progress = nullptr, unsigned newMode = 0777);
 
 // While it lives, `path` (a file, or a directory emptied of such files) is
 // removed if SIGINT, SIGTERM or SIGHUP (Ctrl+C or a closed console on
@@ -91,6 +99,19 @@ public:
 
 private:
     int slot_;
+};
+
+// While it lives, the process group `group` (a child started as the leader
+// of a group of its own) is killed when SIGINT, SIGTERM or SIGHUP ends the
+// process, before the paths above are removed: nothing it started goes on
+// writing into them. One group at a time. Nothing on Windows, where a job
+// object that ends with its last handle does this.
+class KilledOnInterrupt {
+public:
+    explicit KilledOnInterrupt(long group);
+    ~KilledOnInterrupt();
+    KilledOnInterrupt(const KilledOnInterrupt &) = delete;
+    KilledOnInterrupt &operator=(const KilledOnInterrupt &) = delete;
 };
 
 // Throws FileError when `path` exists and is not a regular file (a device,

@@ -9,6 +9,7 @@
 //   tovemira --version
 //
 // Exit codes: exit_codes.h.
+#include "config_keys.h"
 #include "exit_codes.h"
 #include "file_io.h"
 #include "launcher_file.h"
@@ -17,6 +18,7 @@
 #include "sign_options.h"
 #include "pe_image.h"
 #include "starter_config.h"
+#include "text_encoding.h"
 #include "wrap.h"
 #include "wrap_config.h"
 #include "zip_archive.h"
@@ -32,6 +34,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#define NOMINMAX
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -63,7 +67,7 @@ std::optional<std::string> Given(const std::string &value) {
 // "tovemira: error: FILE: CAUSE. FIX." on stderr; returns `code`.
 int Fail(int code, std::string message) {
     if (!message.empty() && message.back() != '.') message += '.';
-    std::cerr << "tovemira: error: " << message << "\n";
+    std::cerr << "tovemira: error: " << ShownUtf8(message) << "\n";
     return code;
 }
 
@@ -156,9 +160,11 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
     std::optional<fs::path> jar;
     if (!args.jar.empty()) jar = fs::u8path(args.jar);
     try {
-        Bytes text = args.config.empty() ? Bytes() : ReadWholeFile(configPath);
+        Bytes text = args.config.empty() ? Bytes() : ReadWholeFile(configPath, TEXT_INPUT_LIMIT, "config");
         config = ParseWrapConfig(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()),
                                  configPath, args.settings, jar);
+    } catch (const SettingSyntaxError &e) {
+        return Fail(EXIT_USAGE, std::string(e.what()) + ". Run tovemira wrap --help for the keys and the syntax");
     } catch (const FormatError &e) {
         std::string what = e.what();
         const char *fix = what.rfind("--set", 0) == 0 ? ". Mend the setting (tovemira wrap --help lists the keys)"
@@ -185,7 +191,7 @@ int RunWrap(const WrapArgs &args, const char *argv0) {
         ProgressLine progress(output);
         WrapResult result = WrapLauncher(config, stub, output, progress.Sink());
         progress.Finish();
-        for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << w << "\n";
+        for (const std::string &w : result.warnings) std::cerr << "tovemira: warning: " << ShownUtf8(w) << "\n";
         std::cout << "tovemira: wrote " << PathText(result.output) << " (image " << result.imageSize
                   << " bytes, archive " << result.archiveSize << " bytes)\n";
     } catch (const std::runtime_error &e) {
@@ -235,9 +241,12 @@ int RunInspect(const InspectArgs &args, bool listing) {
     return EXIT_DONE;
 }
 
-// A usage error in the tool's own words, with the way to the help.
-int UsageError(const std::string &message) {
-    return Fail(EXIT_USAGE, message + ". Run tovemira --help for the usage");
+// A usage error in the tool's own words, with the way to the help: that of
+// `command` when one was named.
+int UsageError(const std::string &message, const std::string &command = "") {
+    if (command.empty()) return Fail(EXIT_USAGE, message + ". Run tovemira --help for the usage");
+    return Fail(EXIT_USAGE, message + ". Run tovemira --help for the commands and tovemira " + command + " --help for " +
+                                command + "'s options");
 }
 
 bool IsCommand(const std::string &word) {
@@ -245,6 +254,9 @@ bool IsCommand(const std::string &word) {
         if (word == c) return true;
     return false;
 }
+
+// A config is text, not a program: rw-r--r-- less the umask.
+const unsigned CONFIG_FILE_MODE = 0644;
 
 struct InitArgs {
     std::string jar, output = "tovemira.toml";
@@ -273,7 +285,8 @@ int RunInit(const InitArgs &args) {
     std::string name = SuggestedName(archive.mainClass, jarPath.stem().u8string());
     std::string text = StarterConfig(jarText, archive.mainClass, name);
     try {
-        WriteFileAtomically(output, {ByteView(reinterpret_cast<const uint8_t *>(text.data()), text.size())});
+        WriteFileAtomically(output, {ByteView(reinterpret_cast<const uint8_t *>(text.data()), text.size())}, nullptr,
+                            CONFIG_FILE_MODE);
     } catch (const std::runtime_error &e) {
         return FailWith(e);
     }
@@ -307,9 +320,79 @@ std::string VersionText(const char *argv0) {
     return text;
 }
 
+// The words of the command line that may be secrets: the value given to an
+// option the command does not know (after it, or after its '='), such as
+// "--pasword S3cret", or "--password S3cret" where no --password exists.
+std::vector<std::string> PossibleSecrets(int argc, char **argv, const CLI::App &app, const CLI::App *command) {
+    std::vector<std::string> known;
+    for (const CLI::App *a : {&app, command}) {
+        if (!a) continue;
+        for (const CLI::Option *o : a->get_options()) {
+            for (const std::string &n : o->get_lnames()) known.push_back("--" + n);
+            for (const std::string &n : o->get_snames()) known.push_back("-" + n);
+        }
+    }
+    std::vector<std::string> secrets;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-' || word == "--") continue;
+        size_t equals = word.find('=');
+        std::string name = word.substr(0, equals);
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        if (equals != std::string::npos) secrets.push_back(word.substr(equals + 1));
+        else if (i + 1 < argc && argv[i + 1][0] != '-') secrets.push_back(argv[i + 1]);
+    }
+    return secrets;
+}
+
+// CLI11's message with every possible secret blotted out: it quotes the
+// words it did not expect, and a mistyped password option is followed by
+// the password.
+std::string WithoutSecrets(std::string message, const std::vector<std::string> &secrets) {
+    for (const std::string &secret : secrets) {
+        if (secret.empty()) continue;
+        for (size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, at))
+            message.replace(at, secret.size(), "(a value, not shown)");
+    }
+    return message;
+}
+
+// The listing that ends `wrap --help`.
+std::string WrapHelpFooter() {
+    return ConfigKeysHelp() +
+           "A text is stored exactly as given: an empty text stays present.\n"
+           "--set KEY=VALUE: true and false are flags, \"...\", [...] and {...} are read as TOML,\n"
+           "anything else is a text; paths given so are relative to the current directory.\n"
+           "A key in a table is set with a dot: --set splash.timeout=30 --set sign.timeout=600.";
+}
+
 }  // namespace
 
-int main(int argc, char **argv) {
+int Main(int argc, char **argv);
+
+#if defined(_WIN32)
+// The command line as Windows holds it, in UTF-16, made UTF-8 for the rest
+// of the tool: every argument arrives as typed, whatever the console's code
+// page (the C runtime's char argv holds the ANSI code page's "?" for what
+// it cannot hold).
+int wmain(int argc, wchar_t **wargv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string word(size_t(n > 0 ? n - 1 : 0), '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, word.data(), n, nullptr, nullptr);
+        words.push_back(word);
+    }
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char **argv) { return Main(argc, argv); }
+#endif
+
+int Main(int argc, char **argv) {
     CLI::App app{"tovemira: builds, inspects and checks Tovemira launchers"};
     app.require_subcommand(0, 1);
     app.footer(EXIT_CODE_HELP);
@@ -326,21 +409,7 @@ int main(int argc, char **argv) {
                             "set a config key, over the config file: --set min_version=11 --set splash.timeout=30")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false);
-    wrapCommand->footer(
-        "Config keys (paths relative to the config file):\n"
-        "  jar (required), icon (.ico or .png), stub, output, manifest (default true)\n"
-        "  runtime_dir, min_version, max_version, working_dir, error_title, jvm_options, app_args: texts\n"
-        "  process_alias, wait: flags (true, false, or a text stored as given)\n"
-        "  [splash] on, timeout_fails: flags; image (.bmp or .png), close_title, timeout (1 to 900),\n"
-        "           background (#rrggbb behind a PNG's transparency, default #ffffff)\n"
-        "  [sign] pkcs12 or cert and key, password_env or password_file, timestamp, name, url; or command:\n"
-        "         sign the launcher in the same run (tovemira sign --help)\n"
-        "  [runtime] search: \"all\" (default: every known installer's registry keys and JAVA_HOME,\n"
-        "    versions compared as numbers) or \"legacy\" (the two JavaSoft keys, byte order)\n"
-        "  [version] file_version, product_version, product_name, company, description, copyright\n"
-        "A text is stored exactly as given: an empty text stays present.\n"
-        "--set KEY=VALUE: true and false are flags, \"...\", [...] and {...} are read as TOML,\n"
-        "anything else is a text; paths given so are relative to the current directory.");
+    wrapCommand->footer(WrapHelpFooter());
 
     InitArgs init;
     CLI::App *initCommand = app.add_subcommand("init", "Write a commented starter config for a JAR");
@@ -367,6 +436,7 @@ int main(int argc, char **argv) {
 
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
         return UsageError(std::string("unknown command \"") + argv[1] + "\"; " + COMMAND_LIST);
+    std::string commandName = argc > 1 && IsCommand(argv[1]) ? argv[1] : "";
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -374,9 +444,10 @@ int main(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        std::string what = e.what();
+        const CLI::App *command = commandName.empty() ? nullptr : app.get_subcommand(commandName);
+        std::string what = WithoutSecrets(e.what(), PossibleSecrets(argc, argv, app, command));
         if (argc < 2) what = std::string("no command given; ") + COMMAND_LIST;
-        return UsageError(what);
+        return UsageError(what, commandName);
     }
     if (version) {
         std::cout << VersionText(argv[0]);

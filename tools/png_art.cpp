@@ -171,7 +171,8 @@ Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
     RgbaImage square = Squared(DecodePng(png));
     int largest = PNG_ICON_SIDES.back();
     if (square.width < largest && notes)
-        notes->push_back("the picture is " + std::to_string(square.width) + " pixels on its longer side; the icon's " +
+        notes->push_back("the picture is " + std::to_string(square.width) + (square.width == 1 ? " pixel" : " pixels") +
+                         " on its longer side; the icon's " +
                          "larger images are scaled up from it (give a " + std::to_string(largest) + "x" +
                          std::to_string(largest) + " PNG for sharp large icons)");
     std::vector<Bytes> images;
@@ -198,6 +199,17 @@ Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
 }
 
 Bytes BitmapFileFromPng(ByteView png, Rgb background) {
+    int width = 0, height = 0, channels = 0;
+    if (IsPng(png) && png.size <= size_t(INT32_MAX) &&
+        stbi_info_from_memory(static_cast<const stbi_uc *>(png.data), int(png.size), &width, &height, &channels) &&
+        (width > SPLASH_MAX_SIDE || height > SPLASH_MAX_SIDE) && width <= PNG_MAX_SIDE && height <= PNG_MAX_SIDE) {
+        uint64_t bitmap = uint64_t(RowBytes(width, 24)) * uint64_t(height);
+        throw FormatError("the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+                          " pixels, larger than any screen: its splash bitmap would add " +
+                          std::to_string((bitmap + (1 << 20) - 1) >> 20) +
+                          " MB to the launcher, loaded at every start. At most " + std::to_string(SPLASH_MAX_SIDE) +
+                          " pixels on a side are taken; scale it down");
+    }
     RgbaImage image = DecodePng(png);
     uint32_t row = RowBytes(image.width, 24);
     uint32_t pixelBytes = row * uint32_t(image.height);

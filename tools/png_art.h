@@ -21,6 +21,12 @@ const std::array<int, 6> PNG_ICON_SIDES = {16, 24, 32, 48, 64, 256};
 // The most pixels a PNG given as art may have on a side.
 const int PNG_MAX_SIDE = 8192;
 
+// The most pixels a splash picture may have on a side: more than any
+// screen shows, and a bitmap of at most 48 MB in the launcher (3 bytes a
+// pixel), loaded at every start. Judged from the PNG's header, before any
+// pixel is decoded.
+const int SPLASH_MAX_SIDE = 4096;
+
 struct Rgb {
     uint8_t r = 255, g = 255, b = 255;
     bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
@@ -53,7 +59,8 @@ Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes);
 
 // A .bmp file of 24 bits per pixel, bottom-up, with the PNG's picture
 // blended over `background` by its opacity. Throws FormatError as
-// DecodePng does.
+// DecodePng does, and for a picture over SPLASH_MAX_SIDE on a side (told
+// from its header, with the size its bitmap would have).
 Bytes BitmapFileFromPng(ByteView png, Rgb background);
 
 // "#rrggbb" (upper or lower case). Throws FormatError for any other text.

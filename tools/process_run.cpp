@@ -1,9 +1,16 @@
 #include "process_run.h"
 
+#include "file_io.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
@@ -50,9 +57,38 @@ std::string ErrorText(DWORD error) {
     return "cannot be started (Windows error " + std::to_string(error) + ")";
 }
 
+// The output pipe, read to its end on a thread of its own while the
+// program is waited for.
+struct OutputReader {
+    HANDLE pipe;
+    std::string output;
+};
+
+DWORD WINAPI ReadToEnd(void *context) {
+    OutputReader *reader = static_cast<OutputReader *>(context);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(reader->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        reader->output.append(buffer, got);
+        if (reader->output.size() > OUTPUT_KEPT) reader->output.erase(0, reader->output.size() - OUTPUT_KEPT);
+    }
+    return 0;
+}
+
+// A job that ends every process in it when its last handle closes: on
+// TerminateJobObject, and when tovemira itself ends, however it ends.
+HANDLE KillingJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string> &words, const std::string &input) {
+ProcessResult RunProcess(const std::vector<std::string> &words, const std::string &input, int timeoutSeconds) {
     ProcessResult result;
     std::wstring commandLine;
     for (const std::string &w : words) commandLine += (commandLine.empty() ? L"" : L" ") + QuotedArgument(Wide(w));
@@ -79,8 +115,8 @@ ProcessResult RunProcess(const std::vector<std::string> &words, const std::strin
     startup.hStdOutput = outWrite;
     startup.hStdError = outWrite;
     PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                  nullptr, &startup, &process);
+    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
     DWORD startFailure = started ? 0 : GetLastError();
     CloseHandle(inRead);
     CloseHandle(outWrite);
@@ -91,19 +127,39 @@ ProcessResult RunProcess(const std::vector<std::string> &words, const std::strin
         return result;
     }
     result.started = true;
+    HANDLE job = KillingJob();
+    if (job) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     DWORD written = 0;
     if (!input.empty()) WriteFile(inWrite, input.data(), DWORD(input.size()), &written, nullptr);
     CloseHandle(inWrite);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0) result.output.append(buffer, got);
-    CloseHandle(outRead);
+    OutputReader reader{outRead, {}};
+    HANDLE thread = CreateThread(nullptr, 0, ReadToEnd, &reader, 0, nullptr);
+    if (!thread) ReadToEnd(&reader);
+    DWORD limit = timeoutSeconds > 0 ? DWORD(timeoutSeconds) * 1000 : INFINITE;
+    if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
+        result.timedOut = true;
+        if (!job) TerminateProcess(process.hProcess, 1);
+    }
+    // Whatever is left in the job (the program at the time limit, or what it
+    // started and left running) ends now, and with it its hold on the pipe.
+    if (job) TerminateJobObject(job, 1);
     WaitForSingleObject(process.hProcess, INFINITE);
+    if (thread) {
+        if (WaitForSingleObject(thread, 2000) == WAIT_TIMEOUT) {
+            CancelSynchronousIo(thread);   // held by something outside the job
+            WaitForSingleObject(thread, INFINITE);
+        }
+        CloseHandle(thread);
+    }
+    CloseHandle(outRead);
+    result.output = std::move(reader.output);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    result.exitCode = int(code);
+    result.exitCode = result.timedOut ? -1 : int(code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    if (job) CloseHandle(job);
     return result;
 }
 
@@ -117,9 +173,70 @@ void CloseAll(std::initializer_list<int> fds) {
         if (fd >= 0) close(fd);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Appends, keeping the last OUTPUT_KEPT bytes.
+void Keep(std::string &output, const char *data, size_t size) {
+    output.append(data, size);
+    if (output.size() > OUTPUT_KEPT) output.erase(0, output.size() - OUTPUT_KEPT);
+}
+
+// Reads what `fd` offers within `waitMs`: false at its end (or an error),
+// true when it may offer more.
+bool ReadSome(int fd, int waitMs, std::string &output, bool *gotData) {
+    pollfd p{fd, POLLIN, 0};
+    *gotData = false;
+    int ready = poll(&p, 1, waitMs);
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    Keep(output, buffer, size_t(n));
+    *gotData = true;
+    return true;
+}
+
+// While it lives, the terminal's foreground is the program's group when it
+// was ours: a signer that asks for a PIN on the terminal can read it (a
+// background group would be stopped), and Ctrl+C reaches it. Given back at
+// the end.
+class TerminalHandedTo {
+public:
+    explicit TerminalHandedTo(pid_t group) {
+        tty_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty_ < 0) return;
+        if (tcgetpgrp(tty_) != getpgrp() || !Set(group)) {
+            close(tty_);
+            tty_ = -1;
+            return;
+        }
+        kill(-group, SIGCONT);   // in case it reached for the terminal before it was its own
+    }
+    ~TerminalHandedTo() {
+        if (tty_ < 0) return;
+        Set(getpgrp());
+        close(tty_);
+    }
+
+private:
+    // tcsetpgrp() from what is then a background group: SIGTTOU held back.
+    bool Set(pid_t group) {
+        sigset_t block, previous;
+        sigemptyset(&block);
+        sigaddset(&block, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &block, &previous);
+        bool done = tcsetpgrp(tty_, group) == 0;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return done;
+    }
+    int tty_ = -1;
+};
+
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string> &words, const std::string &input) {
+ProcessResult RunProcess(const std::vector<std::string> &words, const std::string &input, int timeoutSeconds) {
     ProcessResult result;
     if (words.empty()) {
         result.startError = "no program given";
@@ -142,9 +259,15 @@ ProcessResult RunProcess(const std::vector<std::string> &words, const std::strin
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    // A group of its own: the program and all it starts can be ended at once.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     CloseAll({in[0], out[1]});
     if (rc != 0) {
         CloseAll({in[1], out[0]});
@@ -153,6 +276,8 @@ ProcessResult RunProcess(const std::vector<std::string> &words, const std::strin
         return result;
     }
     result.started = true;
+    KilledOnInterrupt groupGuard(pid);
+    TerminalHandedTo terminal(pid);
 
     // A program that exits without reading its input must not kill us.
     struct sigaction ignore {}, previous {};
@@ -167,18 +292,34 @@ ProcessResult RunProcess(const std::vector<std::string> &words, const std::strin
     close(in[1]);
     sigaction(SIGPIPE, &previous, nullptr);
 
-    char buffer[4096];
+    // Output is read until the program has exited and its pipe is drained
+    // (or held open by something it left behind, which is then ended), or
+    // the time is up.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    bool exited = false, reading = true;
     for (;;) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        result.output.append(buffer, size_t(n));
+        if (!exited) {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR)) {
+                exited = true;
+                kill(-pid, SIGKILL);   // whatever it left running
+            }
+        }
+        if (!exited && timeoutSeconds > 0 && Clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            result.timedOut = true;
+            break;
+        }
+        bool gotData = false;
+        if (reading) reading = ReadSome(out[0], exited ? 0 : 50, result.output, &gotData);
+        else if (!exited) poll(nullptr, 0, 50);
+        if (exited && !gotData) break;
     }
     close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = !result.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

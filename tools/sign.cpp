@@ -5,6 +5,7 @@
 #include "signature_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -63,6 +64,15 @@ std::string SizesText(const std::vector<uint64_t> &sizes) {
     std::string out;
     for (uint64_t s : sizes) out += (out.empty() ? "" : ", ") + Thousands(s);
     return out;
+}
+
+// Where temporary files were asked to go, for a message when that place
+// cannot be used: the variable that names it and its value.
+std::string TemporaryDirectoryText() {
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        if (const char *value = std::getenv(name))
+            if (*value) return std::string("the directory for temporary files (") + name + "=" + value + ")";
+    return "the directory for temporary files";
 }
 
 }  // namespace
@@ -155,7 +165,8 @@ ScratchDirectory::ScratchDirectory() {
     std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (ec) throw FileError("no directory for temporary files: " + ec.message());
+    if (ec) throw FileError(TemporaryDirectoryText() + ": " + ec.message() +
+                            ". Set TMPDIR (TEMP on Windows) to a directory you can write to");
     for (int attempt = 0; attempt < 16; ++attempt) {
         char name[32];
         snprintf(name, sizeof name, "tovemira-sign-%06x", digits(random));
@@ -166,7 +177,9 @@ ScratchDirectory::ScratchDirectory() {
             fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, ec);
             return;
         }
-        if (ec) throw FileError(PathText(candidate) + ": cannot be created: " + ec.message());
+        if (ec)
+            throw FileError(PathText(candidate) + ": cannot be created: " + ec.message() +
+                            ". Set TMPDIR (TEMP on Windows) to a directory you can write to");
     }
     throw FileError(PathText(base) + ": cannot create a directory for temporary files in it");
 }
@@ -184,6 +197,7 @@ fs::path ScratchDirectory::File(const fs::path &name) {
 
 SignResult SignLauncher(const fs::path &input, const fs::path &output, const SignerChoice &signer) {
     CheckSigner(signer);
+    RefuseOverwritingSignerInputs(signer, output);
     CheckOutputTarget(output);
     SignResult result;
     result.output = output;

@@ -17,6 +17,11 @@ inline void AddSignerOptions(CLI::App *command, SignerChoice &s) {
     command->add_option("--timestamp", s.timestamp, "osslsigncode: the RFC 3161 time-stamp server URL");
     command->add_option("--name", s.name, "osslsigncode: the description Windows shows for the program");
     command->add_option("--url", s.url, "osslsigncode: the URL Windows shows for the program");
+    command->add_option("--timeout", s.timeoutSeconds,
+                        "seconds the signer may take before it is stopped with all it started (default " +
+                            std::to_string(SIGNER_TIMEOUT_DEFAULT) + ")")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(SIGNER_TIMEOUT_MIN, SIGNER_TIMEOUT_MAX));
     command->add_option("--command", s.command,
                         "any other signer: its command line with {in} and {out} (or {in} alone to sign in place)");
     command->footer(

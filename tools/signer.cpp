@@ -27,17 +27,24 @@ void ReplaceAll(std::string &text, const std::string &what, const std::string &w
 }
 
 // The password from its source, without a line end; empty when none is named.
-std::string Password(const SignerChoice &c) {
+std::string ReadPassword(const SignerChoice &c) {
     if (!c.passwordEnv.empty()) {
         const char *value = std::getenv(c.passwordEnv.c_str());
         if (!value) throw SignError("the password variable " + c.passwordEnv + " is not set");
         return value;
     }
     if (c.passwordFile.empty()) return std::string();
-    Bytes bytes = ReadWholeFile(fs::u8path(c.passwordFile));
+    Bytes bytes = ReadWholeFile(fs::u8path(c.passwordFile), TEXT_INPUT_LIMIT, "password file");
     std::string text(bytes.begin(), bytes.end());
     size_t eol = text.find_first_of("\r\n");
     return eol == std::string::npos ? text : text.substr(0, eol);
+}
+
+// The password, read once: later calls give the text the first one read
+// (a signer runs two or more times, and a password file is not read again).
+std::string Password(const SignerChoice &c) {
+    if (!c.passwordRead) c.passwordRead = ReadPassword(c);
+    return *c.passwordRead;
 }
 
 void NeedFile(const std::string &path, const char *what) {
@@ -116,6 +123,12 @@ std::vector<std::string> SplitCommandWords(const std::string &line) {
     return words;
 }
 
+bool ParseTimeoutSeconds(const std::string &text, int64_t *seconds) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *seconds = std::stoll(text);
+    return true;
+}
+
 std::string SignerName(const SignerChoice &choice) {
     if (choice.command.empty()) return choice.program;
     std::vector<std::string> words = SplitCommandWords(choice.command);
@@ -124,10 +137,10 @@ std::string SignerName(const SignerChoice &choice) {
 
 void CheckSigner(const SignerChoice &c) {
     if (!c.command.empty()) {
-        if (!c.pkcs12.empty() || !c.cert.empty() || !c.key.empty() || !c.timestamp.empty() ||
-            !c.passwordEnv.empty() || !c.passwordFile.empty())
+        if (!c.pkcs12.empty() || !c.cert.empty() || !c.key.empty() || !c.timestamp.empty() || !c.name.empty() ||
+            !c.url.empty() || !c.passwordEnv.empty() || !c.passwordFile.empty())
             throw SignerChoiceError("--command takes the signer's whole command line; give it no --pkcs12, --cert, --key, "
-                            "--timestamp or password option");
+                            "--timestamp, --name, --url or password option");
         std::vector<std::string> words = SplitCommandWords(c.command);
         if (words.empty()) throw SignerChoiceError("the signing command is empty");
         if (c.command.find(IN_PLACEHOLDER) == std::string::npos)
@@ -148,6 +161,15 @@ void CheckSigner(const SignerChoice &c) {
     Password(c);  // the source exists
 }
 
+void RefuseOverwritingSignerInputs(const SignerChoice &c, const fs::path &output) {
+    const std::pair<const char *, const std::string *> inputs[] = {
+        {"PKCS#12 file", &c.pkcs12}, {"certificate", &c.cert}, {"private key", &c.key}, {"password file", &c.passwordFile}};
+    for (const auto &[what, path] : inputs)
+        if (!path->empty() && SameFile(fs::u8path(*path), output))
+            throw FileError(PathText(output) + ": the output would overwrite the " + what +
+                            ". Choose another output with -o");
+}
+
 void RunSigner(const SignerChoice &c, const fs::path &given, const fs::path &out) {
     // A command without {out} signs its {in} in place: hand it a copy at `out`.
     bool inPlace = !c.command.empty() && c.command.find(OUT_PLACEHOLDER) == std::string::npos;
@@ -162,9 +184,13 @@ void RunSigner(const SignerChoice &c, const fs::path &given, const fs::path &out
     bool withPassword = !c.passwordEnv.empty() || !c.passwordFile.empty();
     std::vector<std::string> words =
         c.command.empty() ? OsslsigncodeWords(c, in, out, withPassword) : CommandWords(c, in, out);
-    ProcessResult run = RunProcess(words, withPassword ? password + "\n" : std::string());
+    ProcessResult run = RunProcess(words, withPassword ? password + "\n" : std::string(), c.timeoutSeconds);
     std::string name = words[0];
     if (!run.started) throw SignError("the signer " + name + " " + run.startError);
+    if (run.timedOut)
+        throw SignError("the signer " + name + " did not finish within " + std::to_string(c.timeoutSeconds) +
+                        " seconds and was stopped, with everything it started. Give it more time with --timeout "
+                        "SECONDS (timeout = under [sign]), or see why it waits" + ShownOutput(run.output, password));
     if (run.exitCode != 0)
         throw SignError("the signer " + name +
                         (run.exitCode < 0 ? " was killed" : " failed (exit status " + std::to_string(run.exitCode) + ")") +

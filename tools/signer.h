@@ -3,7 +3,9 @@
 #ifndef TOVEMIRA_TOOLS_SIGNER_H
 #define TOVEMIRA_TOOLS_SIGNER_H
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@ public:
     explicit SignerChoiceError(const std::string &message) : SignError(message) {}
 };
 
+// How long a signer may run, in seconds, before it is stopped: a signer
+// asking for a PIN on a console nobody watches, or waiting on a time-stamp
+// server that never answers, would otherwise hold a release forever.
+const int SIGNER_TIMEOUT_DEFAULT = 300;
+const int SIGNER_TIMEOUT_MIN = 1;
+const int SIGNER_TIMEOUT_MAX = 86400;
+
+// Reads whole seconds ("300") into `seconds`; false for any other text.
+bool ParseTimeoutSeconds(const std::string &text, int64_t *seconds);
+
 struct SignerChoice {
     // osslsigncode: a PKCS#12 file, or a certificate and a key file.
     std::string pkcs12, cert, key;
@@ -36,6 +48,9 @@ struct SignerChoice {
     // alone for a signer that signs in place. Set: the fields above are not
     // used.
     std::string command;
+    int timeoutSeconds = SIGNER_TIMEOUT_DEFAULT;
+    // The password once read from its source (CheckSigner reads it).
+    mutable std::optional<std::string> passwordRead;
 
     bool Given() const { return !command.empty() || !pkcs12.empty() || !cert.empty() || !key.empty(); }
 };
@@ -53,6 +68,11 @@ std::vector<std::string> SplitCommandWords(const std::string &line);
 // {in}. Throws SignerChoiceError for the options, FileError for a file
 // that is missing, SignError for a password source that is not there.
 void CheckSigner(const SignerChoice &choice);
+
+// Throws FileError when `output` is the same file (by identity, whatever
+// its name) as one that the signer reads: the PKCS#12 file, the
+// certificate, the private key or the password file.
+void RefuseOverwritingSignerInputs(const SignerChoice &choice, const std::filesystem::path &output);
 
 // Signs `in` into `out`. A command without {out} signs in place: it gets a
 // copy of `in` at `out` as its {in}. Throws SignError when the signer cannot be

@@ -1,12 +1,11 @@
 #include "starter_config.h"
 
 #include "bytes.h"
+#include "config_keys.h"
 #include "text_encoding.h"
 
-#define TOML_HEADER_ONLY 1
-#include <toml++/toml.h>
-
 #include <cctype>
+#include <map>
 #include <sstream>
 
 namespace tovemira {
@@ -15,13 +14,6 @@ namespace {
 
 // Class names that say nothing about the application: its package does.
 const char *const GENERIC_CLASSES[] = {"Main", "App", "Application", "Launcher", "Start", "Boot", "Run"};
-
-// The text as a TOML basic string, "quoted" and escaped.
-std::string Quoted(const std::string &text) {
-    std::ostringstream out;
-    out << toml::toml_formatter{toml::value<std::string>(text), toml::format_flags::none};
-    return out.str();
-}
 
 bool Generic(const std::string &simpleName) {
     for (const char *g : GENERIC_CLASSES)
@@ -75,38 +67,30 @@ std::string SuggestedName(const std::optional<std::string> &mainClass, const std
 
 std::string StarterConfig(const std::string &jar, const std::optional<std::string> &mainClass,
                           const std::string &name) {
+    // The keys a first launcher needs, with their values; every other key
+    // of the list is written commented out.
+    const std::map<std::string, std::string> given = {
+        {"jar", TomlQuoted(jar)}, {"output", TomlQuoted(name + ".exe")}, {"min_version", "\"1.8\""}, {"error_title", TomlQuoted(name)}};
     std::ostringstream out;
     out << "# The launcher for " << name << ", written by `tovemira init`.\n"
         << "# Build it with: tovemira wrap THIS-FILE\n"
-        << "# Paths are relative to this file. A key left out stores nothing.\n"
-        << "\n"
-        << "jar = " << Quoted(jar) << (mainClass ? "   # Main-Class: " + *mainClass : "   # no Main-Class found!")
-        << "\n"
-        << "output = " << Quoted(name + ".exe") << "\n"
-        << "# icon = \"" << name << ".ico\"          # an .ico file\n"
-        << "# stub = \"tovemira-launcher.exe\"   # default: the one installed with tovemira\n"
-        << "\n"
-        << "# The Java runtime: a directory beside the launcher, tried first ...\n"
-        << "# runtime_dir = \"jre\"\n"
-        << "# ... else an installed runtime inside this version window.\n"
-        << "min_version = \"1.8\"\n"
-        << "# max_version = \"\"\n"
-        << "\n"
-        << "# The title of every message box.\n"
-        << "error_title = " << Quoted(name) << "\n"
-        << "\n"
-        << "# working_dir = \"\"     # relative to the launcher's directory\n"
-        << "# jvm_options = \"-Xmx512m\"\n"
-        << "# app_args = \"\"\n"
-        << "# process_alias = true   # Task Manager shows " << name << ".exe, not javaw.exe\n"
-        << "# wait = false          # wait for the application and return its exit code\n"
-        << "\n"
-        << "# [splash]\n"
-        << "# on = true\n"
-        << "# image = \"splash.bmp\"   # a 24-bit .bmp\n"
-        << "# timeout = 30           # seconds, 1 to 900\n"
-        << "# timeout_fails = false  # true: an error when the window does not open in time\n"
-        << "# close_title = \"\"      # the splash closes when a window title holds this text\n";
+        << "# Paths are relative to this file. A key left out stores nothing; remove the\n"
+        << "# \"# \" before a key (and before its [table]) to use it. Art may be PNG.\n";
+    std::string table = "-";
+    for (const ConfigKey &k : ConfigKeys()) {
+        std::string t = KeyTable(k.key);
+        if (t != table) {
+            table = t;
+            out << "\n";
+            if (!t.empty()) out << "# [" << t << "]\n";
+        }
+        auto value = given.find(k.key);
+        bool on = value != given.end() && t.empty();
+        std::string note = k.note;
+        if (k.key == "jar") note = mainClass ? "Main-Class: " + *mainClass : "no Main-Class found!";
+        out << (on ? "" : "# ") << KeyName(k.key) << " = " << (value != given.end() ? value->second : k.value)
+            << (note.empty() ? "" : "   # " + note) << "\n";
+    }
     return out.str();
 }
 

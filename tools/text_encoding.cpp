@@ -112,4 +112,19 @@ std::string Utf16ToUtf8(std::u16string_view utf16, bool *replaced) {
     return out;
 }
 
+std::string ShownUtf8(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        try {
+            NextCodePoint(text, i);
+            out.append(text.substr(start, i - start));
+        } catch (const FormatError &) {
+            AppendUtf8(out, uint8_t(text[start]));
+            i = start + 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace tovemira

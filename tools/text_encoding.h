@@ -28,6 +28,11 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // sets *replaced when given.
 std::string Utf16ToUtf8(std::u16string_view utf16, bool *replaced = nullptr);
 
+// The text with every byte that is not part of valid UTF-8 read as the
+// Latin-1 character of its value (as the JSON output does), so a message
+// holding a file name of any bytes is valid UTF-8 on a terminal.
+std::string ShownUtf8(std::string_view text);
+
 }  // namespace tovemira
 
 #endif

@@ -149,7 +149,7 @@ void RequireInput(const fs::path &path, const InputRole &role) {
 // The whole input file; a missing one is named by its role.
 Bytes ReadInput(const fs::path &path, const InputRole &role) {
     RequireInput(path, role);
-    Bytes data = ReadWholeFile(path);
+    Bytes data = ReadWholeFile(path, ART_INPUT_LIMIT, role.what);
     if (data.empty()) throw FormatError(WithFix(PathText(path) + ": the " + role.what + " file is empty", role));
     return data;
 }

@@ -1,6 +1,7 @@
 #include "wrap_config.h"
 
 #include "bytes.h"
+#include "config_keys.h"
 #include "message_overrides.h"
 #include "property_table.h"
 #include "text_encoding.h"
@@ -98,6 +99,7 @@ std::string VersionText(const toml::node &node, const std::string &key, const Ve
 }
 
 void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &node) {
+    if (!IsConfigKey(key)) Fail(node, key, "unknown key");
     if (key == "stub") {
         config.stub = TextValue(node, key);
         if (config.stub->empty()) Fail(node, key, "must not be empty");
@@ -126,24 +128,29 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
     }
 }
 
+// The signer's time-out: whole seconds, as an integer or a text.
+int SignerTimeout(const toml::node &node, const std::string &key) {
+    int64_t seconds = 0;
+    if (node.is_integer()) seconds = node.as_integer()->get();
+    else if (!node.is_string() || !ParseTimeoutSeconds(node.as_string()->get(), &seconds)) seconds = -1;
+    if (seconds < SIGNER_TIMEOUT_MIN || seconds > SIGNER_TIMEOUT_MAX)
+        Fail(node, key, "must be a number of seconds from " + std::to_string(SIGNER_TIMEOUT_MIN) + " to " +
+                            std::to_string(SIGNER_TIMEOUT_MAX));
+    return int(seconds);
+}
+
 // The [sign] section: the same choices as `tovemira sign`; file names are
 // relative to the config, and the password is never part of it.
 SignerChoice ReadSignSection(const toml::table &table, const std::filesystem::path &dir) {
     SignerChoice s;
-    const std::pair<const char *, std::string *> files[] = {
-        {"pkcs12", &s.pkcs12}, {"cert", &s.cert}, {"key", &s.key}, {"password_file", &s.passwordFile}};
-    const std::pair<const char *, std::string *> texts[] = {{"password_env", &s.passwordEnv}, {"timestamp", &s.timestamp},
-                                                            {"name", &s.name}, {"url", &s.url}, {"command", &s.command}};
     for (auto &&[k, node] : table) {
         std::string_view given = k.str();
         std::string key = "sign." + std::string(given);
-        auto named = [given](const auto &list) -> std::string * {
-            for (const auto &[name, field] : list)
-                if (given == name) return field;
-            return nullptr;
-        };
-        if (std::string *file = named(files)) *file = PathValue(node, key, dir).u8string();
-        else if (std::string *text = named(texts)) *text = TextValue(node, key);
+        const SignKey *named = nullptr;
+        for (const SignKey &candidate : SignKeys())
+            if (given == candidate.key) named = &candidate;
+        if (named) s.*(named->field) = named->file ? PathValue(node, key, dir).u8string() : TextValue(node, key);
+        else if (given == "timeout") s.timeoutSeconds = SignerTimeout(node, key);
         else if (given == "password") Fail(node, key, "a password does not belong in the config; use password_env or password_file");
         else Fail(node, key, "unknown key");
     }
@@ -166,7 +173,7 @@ void SetValue(toml::table &table, const std::string &name, const std::string &ke
     try {
         parsed = toml::parse("v = " + value);
     } catch (const toml::parse_error &e) {
-        throw FormatError("--set " + key + ": not a TOML value: " + std::string(e.description()));
+        throw SettingSyntaxError("--set " + key + ": not a TOML value: " + std::string(e.description()));
     }
     // Copied, so the value carries no line, as every --set value.
     parsed["v"].node()->visit([&](auto &node) { table.insert_or_assign(name, node); });
@@ -177,7 +184,7 @@ void SetValue(toml::table &table, const std::string &name, const std::string &ke
 void ApplySetting(toml::table &root, const std::string &setting) {
     size_t equals = setting.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw FormatError("--set " + setting + ": must be key=value, e.g. --set min_version=11");
+        throw SettingSyntaxError("--set " + setting + ": must be key=value, e.g. --set min_version=11");
     std::string key = setting.substr(0, equals);
     toml::table *table = &root;
     size_t start = 0;
@@ -186,9 +193,9 @@ void ApplySetting(toml::table &root, const std::string &setting) {
         toml::node *node = table->get(part);
         if (!node) node = &table->insert_or_assign(part, toml::table{}).first->second;
         table = node->as_table();
-        if (!table || part.empty()) throw FormatError("--set " + key + ": " + key.substr(0, dot) + " is not a table");
+        if (!table || part.empty()) throw SettingSyntaxError("--set " + key + ": " + key.substr(0, dot) + " is not a table");
     }
-    if (start == key.size()) throw FormatError("--set " + key + ": the key ends in a dot");
+    if (start == key.size()) throw SettingSyntaxError("--set " + key + ": the key ends in a dot");
     SetValue(*table, key.substr(start), key, setting.substr(equals + 1));
 }
 
@@ -249,6 +256,7 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
             const toml::table *sign = node.as_table();
             if (!sign) Fail(node, key, "must be a table");
             config.sign = ReadSignSection(*sign, config.directory);
+            config.signLine = sign->source().begin.line;
             continue;
         }
         if (key == "messages") {

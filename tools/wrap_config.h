@@ -21,6 +21,7 @@
 //   cert = "cert.pem", key = "key.pem"                     # instead of pkcs12
 //   timestamp = "http://...", name = "...", url = "..."
 //   command = "signer {in} {out}"    # any other signer instead
+//   timeout = 300                    # seconds the signer may take
 //   [runtime]
 //   search = "all"                   # optional: "all" (the default) stores
 //                                    # the flag of the wider installed-runtime
@@ -55,6 +56,13 @@
 
 namespace tovemira {
 
+// A --set that is not written KEY=VALUE, or whose VALUE is not the TOML it
+// looks like: a fault of the command line.
+class SettingSyntaxError : public FormatError {
+public:
+    explicit SettingSyntaxError(const std::string &message) : FormatError(message) {}
+};
+
 struct WrapConfig {
     std::filesystem::path path;                   // the config file itself
     std::filesystem::path directory;              // the config file's directory
@@ -68,6 +76,7 @@ struct WrapConfig {
     std::optional<std::filesystem::path> output;
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
     std::optional<SignerChoice> sign;             // the [sign] section, paths resolved
+    uint32_t signLine = 0;                        // its line in the config; 0: given by --set
     std::map<uint16_t, std::string> messages;     // id -> UTF-16LE text and its zero unit
     std::vector<std::string> warnings;
 };

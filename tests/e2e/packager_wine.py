@@ -128,6 +128,47 @@ class WindowsPackager(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("tovemira: error: --set bogus: unknown key", err)
 
+    # Names and texts in three scripts: Latin-1, Cyrillic and Japanese.
+    NON_ASCII_DIR = "Pr\u00fcfung \u0416\u0443\u0440\u043d\u0430\u043b \u65e5\u672c"
+    NON_ASCII_SETTINGS = ["--set", "error_title=Caf\u00e9 \u00c4rger", "--set", "version.product_name=\u0416\u0443\u0440\u043d\u0430\u043b",
+                          "--set", "version.description=\u65e5\u672c\u8a9e\u306e\u30a2\u30d7\u30ea",
+                          "--set", "messages.no_runtime=Java \u304c\u898b\u3064\u304b\u308a\u307e\u305b\u3093"]
+
+    def test_non_ascii_arguments_and_paths_arrive_as_typed(self):
+        d = self.NON_ASCII_DIR
+        unix_dir = os.path.join(self.session.win_to_unix(PKG), d)
+        os.makedirs(unix_dir, exist_ok=True)
+        jar = "\u00e4pp-\u0436-\u65e5.jar"
+        shutil.copy(os.path.join(ARGS.dist, "sample.jar"), os.path.join(unix_dir, jar))
+        win_dir = PKG + "\\" + d
+        # The Linux tool, from the same inputs.
+        linux_out = os.path.join(self.tmp.name, "\u00e4pp-linux.exe")
+        self.linux("wrap", "--jar", os.path.join(unix_dir, jar), "--stub", os.path.join(ARGS.dist, "tovemira-launcher.exe"),
+                   "-o", linux_out, *[a.replace("\\", "/") for a in NO_CONFIG], *self.NON_ASCII_SETTINGS,
+                   cwd=self.session.win_to_unix(SRC))
+        out = self.windows_ok("wrap", "--jar", win_dir + "\\" + jar, "--stub", PKG + r"\tovemira-launcher.exe",
+                              "-o", win_dir + "\\\u00e4pp \u65e5.exe", *NO_CONFIG, *self.NON_ASCII_SETTINGS, cwd=SRC)
+        self.assertIn("\u00e4pp \u65e5.exe", out)
+        with open(os.path.join(unix_dir, "\u00e4pp \u65e5.exe"), "rb") as f, open(linux_out, "rb") as g:
+            self.assertEqual(f.read(), g.read(), "byte-identical to the Linux tool's")
+        # inspect and check name the file as typed, in valid JSON.
+        report = json.loads(self.windows_ok("inspect", "--json", win_dir + "\\\u00e4pp \u65e5.exe"))
+        self.assertEqual(report["file"], win_dir + "\\\u00e4pp \u65e5.exe")
+        self.assertEqual(report["properties"]["error_title"], "Caf\u00e9 \u00c4rger")
+        check = json.loads(self.windows_ok("check", "--json", win_dir + "\\\u00e4pp \u65e5.exe"))
+        self.assertEqual(check["file"], win_dir + "\\\u00e4pp \u65e5.exe")
+        # A text the launcher's code page cannot hold is refused, as on Linux.
+        code, _, err = self.windows("wrap", "--jar", win_dir + "\\" + jar, "-o", win_dir + "\\x.exe",
+                                    "--set", "error_title=\u65e5\u672c", "--set", "min_version=1.8")
+        self.assertEqual(code, 1, err)
+        self.assertIn("error_title", err)
+        self.assertNotIn("??", err)
+        self.assertFalse(os.path.exists(os.path.join(unix_dir, "x.exe")))
+        # A missing input is named as typed.
+        code, _, err = self.windows("check", win_dir + "\\gone-\u0436.exe")
+        self.assertEqual(code, 3, err)
+        self.assertIn("gone-\u0436.exe: no such file", err)
+
 
 def main():
     global ARGS

@@ -82,11 +82,13 @@ class Release(unittest.TestCase):
 
     def test_bad_set_is_named_and_writes_nothing(self):
         out = self.dir / "never.exe"
-        for settings, message in ((["bogus=1"], "--set bogus: unknown key"),
-                                  (["min_version"], "--set min_version: must be key=value")):
+        # A wrong key is a fault of the config (1); a --set not written
+        # KEY=VALUE, of the command line (2).
+        for settings, message, code in ((["bogus=1"], "--set bogus: unknown key", 1),
+                                        (["min_version"], "--set min_version: must be key=value", 2)):
             with self.subTest(settings=settings):
                 result = self.wrap_without_config(TOVEMIRA, out, "--stub", STUB, *sum((["--set", s] for s in settings), []))
-                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.returncode, code, result.stderr)
                 self.assertIn("tovemira: error: " + message, result.stderr)
                 self.assertFalse(out.exists())
         result = run(TOVEMIRA, "wrap", "--set", "min_version=11", "-o", out)

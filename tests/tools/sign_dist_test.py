@@ -376,5 +376,66 @@ class Sign(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(d)), ["app.exe", "app.toml"])
 
 
+    def test_a_signal_to_tovemira_alone_ends_the_signer_and_all_it_started(self):
+        # A service manager or `kill` signals tovemira's process, not its
+        # group: the signer and its child must not go on writing into the
+        # removed scratch directory.
+        begun, late = self.dir / "group-begun", self.dir / "group-late"
+        script = self.dir / "lingering.sh"
+        script.write_text(f'#!/bin/sh\nhead -c 4096 "$1" > "$2"\n(sleep 3; touch {late}) &\n'
+                          f'echo $$ $! > {begun}\nsleep 60\n')
+        script.chmod(0o755)
+        d = self.dir / "group"
+        d.mkdir()
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                tmp = d / "tmp"
+                tmp.mkdir()
+                process = subprocess.Popen([str(TOVEMIRA), "sign", str(self.launchers["x86_64"]), "-o", str(d / "out.exe"),
+                                            "--command", f"{script} {{in}} {{out}}"],
+                                           env=dict(os.environ, TMPDIR=str(tmp)), stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL, start_new_session=True)
+                deadline = time.monotonic() + 30
+                while not (begun.exists() and begun.read_text().strip()) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                pids = [int(p) for p in begun.read_text().split()]
+                os.kill(process.pid, sig)
+                process.wait(timeout=30)
+                self.assertEqual(process.returncode, -sig)
+                time.sleep(4)   # past the moment the child would write
+                self.assertFalse(late.exists(), "the signer's child went on after tovemira ended")
+                for pid in pids:
+                    state = Path(f"/proc/{pid}/stat")
+                    self.assertTrue(not state.exists() or state.read_text().split()[2] == "Z", f"process {pid} lives")
+                self.assertEqual(os.listdir(tmp), [])
+                self.assertEqual(os.listdir(d), ["tmp"])
+                tmp.rmdir()
+                begun.unlink()
+
+    def test_a_signer_that_never_finishes_is_stopped_at_its_time_out(self):
+        d = self.dir / "timeout"
+        d.mkdir()
+        config = d / "app.toml"
+        config.write_text(f'jar = {json.dumps(str(DIST / "sample.jar"))}\nmin_version = "1.4.2"\n'
+                          f'[sign]\ncommand = "sh -c \'sleep 60\' sh {{in}} {{out}}"\ntimeout = 1\n')
+        runs = {
+            "sign --timeout": ["sign", self.launchers["x86_64"], "-o", d / "out.exe", "--command",
+                               "sh -c 'sleep 60' sh {in} {out}", "--timeout", "1"],
+            "wrap with [sign] timeout": ["wrap", config, "--stub", DIST / "tovemira-launcher-x64.exe", "-o",
+                                         d / "out.exe"],
+        }
+        for what, args in runs.items():
+            with self.subTest(what):
+                started = time.monotonic()
+                result = tovemira(*args)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("the signer sh did not finish within 1 seconds and was stopped", result.stderr)
+                self.assertNotIn("built the launcher", result.stdout)
+                self.assertEqual(sorted(os.listdir(d)), ["app.toml"])
+        result = tovemira("sign", self.launchers["x86_64"], "--command", "sh -c 'sleep 60' sh {in} {out}", "--timeout", "0")
+        self.assertEqual(result.returncode, 2, result.stderr)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
