@@ -513,6 +513,18 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
     return (int32_t)count;
 }
 
+// ---------------------------------------------------------------- console
+
+void PlatformSurviveConsoleInterrupts(void)
+{
+    fake.spawnsBeforeInterruptHandler.push_back(fake.spawns.size());
+}
+
+void PlatformWriteError(const uint16_t *text, uint32_t units)
+{
+    fake.errorWrites.emplace_back(reinterpret_cast<const char16_t *>(text), units);
+}
+
 // ---------------------------------------------------------------- user interface
 
 void PlatformMessageBox(const char *text, const char *caption)
