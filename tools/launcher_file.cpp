@@ -141,7 +141,8 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
         f.Warning("the header checksum does not match: neither the image (as tovemira wrap writes it) nor the whole "
                   "file (as signing tools write it)");
     for (const std::string &p : l.signature.problems) f.Problem(p);
-    if (l.pe.subsystem != 2) f.Warning("the image is not of the Windows GUI subsystem: " + SubsystemName(l.pe.subsystem));
+    if (l.pe.subsystem != 2 && l.pe.subsystem != 3)
+        f.Warning("the image is not of the Windows GUI subsystem: " + SubsystemName(l.pe.subsystem));
 
     std::set<uint32_t> iconIds;
     for (const IconGroupEntry &e : l.icons) iconIds.insert(e.id);
@@ -172,6 +173,7 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
 void CheckProperties(const LauncherFile &l, Findings &f) {
     LaunchSettings settings;
     settings.bitmap = l.bitmap.has_value();
+    settings.console = l.pe.subsystem == 3;   // the console launcher
     for (const auto &[id, p] : l.properties) {
         const PropertyInfo &info = *FindPropertyById(id);
         std::string name = std::string(info.key) + " (" + std::to_string(id) + ")";

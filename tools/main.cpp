@@ -328,7 +328,8 @@ int main(int argc, char **argv) {
         ->allow_extra_args(false);
     wrapCommand->footer(
         "Config keys (paths relative to the config file):\n"
-        "  jar (required), icon (.ico or .png), stub, output, manifest (default true)\n"
+        "  jar (required), icon (.ico or .png), stub, output, manifest (default true),\n"
+        "  console (true: the console launcher, for command-line programs)\n"
         "  runtime_dir, min_version, max_version, working_dir, error_title, jvm_options, app_args: texts\n"
         "  process_alias, wait: flags (true, false, or a text stored as given)\n"
         "  [splash] on, timeout_fails: flags; image (.bmp or .png), close_title, timeout (1 to 900),\n"
