@@ -18,6 +18,16 @@
  *     window TITLE      open a visible top-level window with that title
  *     stamp NAME        append "stamp NAME=<unix time>" to the record
  *     exit CODE         append "end=<unix time>" and exit with CODE
+ * and, for the console twin java.exe (the same source, console subsystem):
+ *     out TEXT          write TEXT and CR LF to standard output
+ *     err TEXT          the same to standard error
+ *     copy-stdin        copy standard input to standard output, to its end
+ *     args              append "arg=<text>" for each argument the C runtime
+ *                       split from the command line (after the program)
+ *     ctrl-handler      install a console control handler that appends
+ *                       "ctrl=<event>" and reports the event handled
+ *     mark NAME         create the empty file <dir>\NAME
+ *     wait-ctrl MS      wait until the handler has run, at most MS ms
  * A missing control file or its end means "exit 0".
  */
 #include <windows.h>
@@ -75,6 +85,35 @@ static void AppendLongJar(void)
     }
     path[i] = 0;
     AppendLongPath("longjar", path);
+}
+
+/* Writes the text and CR LF to a standard handle. */
+static void WriteLine(DWORD which, const char *text)
+{
+    HANDLE h = GetStdHandle(which);
+    DWORD written;
+    WriteFile(h, text, (DWORD)strlen(text), &written, NULL);
+    WriteFile(h, "\r\n", 2, &written, NULL);
+}
+
+static void CopyStdin(void)
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
+    char buf[4096];
+    DWORD got, written;
+    while (ReadFile(in, buf, sizeof buf, &got, NULL) && got > 0)
+        WriteFile(out, buf, got, &written, NULL);
+}
+
+static HANDLE ctrlSeen;
+
+static BOOL WINAPI RecordCtrl(DWORD event)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%lu", (unsigned long)event);
+    AppendRecord("ctrl", text);
+    SetEvent(ctrlSeen);
+    return TRUE;
 }
 
 static LRESULT CALLBACK AppWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -163,6 +202,27 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmd, int show)
             char key[128];
             snprintf(key, sizeof key, "stamp %s", line + 6);
             AppendTime(key);
+        } else if (strncmp(line, "out ", 4) == 0) {
+            WriteLine(STD_OUTPUT_HANDLE, line + 4);
+        } else if (strncmp(line, "err ", 4) == 0) {
+            WriteLine(STD_ERROR_HANDLE, line + 4);
+        } else if (strcmp(line, "copy-stdin") == 0) {
+            CopyStdin();
+        } else if (strcmp(line, "args") == 0) {
+            for (int i = 1; i < __argc; i++)
+                AppendRecord("arg", __argv[i]);
+        } else if (strcmp(line, "ctrl-handler") == 0) {
+            ctrlSeen = CreateEventA(NULL, TRUE, FALSE, NULL);
+            SetConsoleCtrlHandler(RecordCtrl, TRUE);
+        } else if (strncmp(line, "mark ", 5) == 0) {
+            char mark[MAX_PATH + 64];
+            snprintf(mark, sizeof mark, "%s\\%s", dir, line + 5);
+            FILE *m = fopen(mark, "wb");
+            if (m)
+                fclose(m);
+        } else if (strncmp(line, "wait-ctrl ", 10) == 0) {
+            if (ctrlSeen)
+                WaitForSingleObject(ctrlSeen, (DWORD)atoi(line + 10));
         } else if (strncmp(line, "exit ", 5) == 0) {
             fclose(f);
             AppendTime("end");
