@@ -21,7 +21,7 @@ sys.path.insert(0, HERE)
 
 import fixtures  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import JAVA, JAVAW, NOT_EXE, NO_BIN  # noqa: E402
+import standin  # noqa: E402
 from wine_session import WineSession, CODEPAGE  # noqa: E402
 
 SPLASH_SIZE = (200, 120)
@@ -53,8 +53,9 @@ class Run:
         self.console_stub = self._find([args.stub_name.replace("tovemira-launcher", "tovemira-launcher-console")],
                                        [args.dist, args.windows_build])
         self.download_url = args.download_url or cached_download_url(args.host_build)
-        self.javaw = args.javaw or os.path.join(self.helpers, "fake_javaw.exe")
-        self.java = args.java or os.path.join(self.helpers, "fake_java.exe")
+        # The stand-in runtime's files (standin.py): a Windows build's
+        # tests/e2e directory; --javaw names a file in it.
+        self.runtime_dir = args.runtime_dir or (os.path.dirname(args.javaw) if args.javaw else self.helpers)
         # Under emulation (the i686 launcher through qemu) a process start
         # takes about a minute, several on a busy machine.
         self.launch_timeout = LAUNCH_TIMEOUT * (20 if args.slow else 1)
@@ -88,7 +89,9 @@ class Run:
 
     def install_runtimes(self, s, reg_views):
         for home, kind in scenarios.INSTALLED_HOMES.items():
-            self.lay_out_home(s, home, kind)
+            # Each home's release file agrees with its registry key.
+            version = next(v for _, v, h in scenarios.REGISTRY if (home + "\\").startswith(h + "\\"))
+            self.lay_out_home(s, home, kind, version)
         lines = ["REGEDIT4", ""]
         keys = {"jre": r"SOFTWARE\JavaSoft\Java Runtime Environment",
                 "jdk": r"SOFTWARE\JavaSoft\Java Development Kit"}
@@ -118,20 +121,8 @@ class Run:
             if view == 64 or added:
                 s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
-    def lay_out_home(self, s, home, kind):
-        bin_dir = s.win_to_unix(home + r"\bin")
-        if kind == NO_BIN:
-            os.makedirs(s.win_to_unix(home), exist_ok=True)
-            return
-        os.makedirs(bin_dir, exist_ok=True)
-        javaw = os.path.join(bin_dir, "javaw.exe")
-        if kind == JAVA:
-            shutil.copy(self.java, os.path.join(bin_dir, "java.exe"))
-        elif kind == JAVAW:
-            shutil.copy(self.javaw, javaw)
-        elif kind == NOT_EXE:
-            with open(javaw, "w") as f:
-                f.write("not a program\n")
+    def lay_out_home(self, s, home, kind, version=standin.RELEASE_VERSION):
+        standin.lay_out(s.win_to_unix(home), kind, self.runtime_dir, version)
 
     def build_launcher(self, s, row):
         cfg_dir = os.path.join(self.files, row.name)
@@ -269,8 +260,11 @@ class Run:
             text = (seen["screen"] or b"").decode("utf-8", "replace")
             if c.screen not in text.splitlines():
                 expect("the console shows %r, expected a line %r" % (text, c.screen))
-        if c.args is not None and records and records[0].get("args") != c.args:
-            expect("the application's arguments %r, expected %r" % (records[0].get("args"), c.args))
+        if c.args is not None and records:
+            argc = int(records[0].get("jli.argc", b"0"))
+            args = [records[0].get("jli.argv.%d" % i) for i in range(1, argc)]
+            if args != c.args:
+                expect("the arguments java.exe split %r, expected %r" % (args, c.args))
         if c.ctrl_c and records and records[0].get("ctrl") != b"0":
             expect("the application's handler saw no Ctrl+C (ctrl=%r)" % records[0].get("ctrl"))
 
@@ -507,8 +501,9 @@ def main():
     ap.add_argument("--dist", default="", help="the dist directory (tovemira, the stub)")
     ap.add_argument("--stub-name", default="tovemira-launcher-x64.exe")
     ap.add_argument("--download-url", help="the address the launcher was built with (default: the host build's)")
-    ap.add_argument("--javaw", help="the stand-in runtime to install (default: the x86_64 build's)")
-    ap.add_argument("--java", help="the stand-in's console twin, java.exe (default: the x86_64 build's)")
+    ap.add_argument("--runtime-dir", help="a Windows build's tests/e2e directory with the stand-in runtime's "
+                    "files (default: the x86_64 build's)")
+    ap.add_argument("--javaw", help="a file in that directory (its fake_javaw.exe): the same as --runtime-dir")
     ap.add_argument("--slow", action="store_true", help="allow for emulated processes (i686 under qemu)")
     ap.add_argument("--only", action="append", help="run only rows whose name starts with this")
     ap.add_argument("--list", action="store_true")

@@ -34,10 +34,11 @@ POLISH_HOME = "C:\\Users\\\u0141ukasz"
 POLISH_DIR = POLISH_HOME + "\\Aplikacja \u0104\u0118"
 POLISH_TOOL = POLISH_DIR + "\\Aplikacja.exe"
 JRE = r"C:\Apps\Tool\jre"
-JAVAW = "javaw"       # a home whose bin\javaw.exe is the stand-in
-JAVA = "java"         # a home whose bin\java.exe is the stand-in's console twin
-NOT_EXE = "text"      # a home whose bin\javaw.exe is a text file
-NO_BIN = "empty"      # a home without bin\javaw.exe
+# Runtime homes as standin.py lays them out: JAVAW, today's shape (javaw.exe
+# importing jli.dll), the default; JAVAW_BARE, the same without a release
+# file; JAVAW_OLD, a runtime before Java 7 (javaw.exe alone); NOT_EXE, a
+# text file as javaw.exe; NO_BIN, no bin\javaw.exe.
+from standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN  # noqa: E402,F401
 
 # Installed runtimes, written once for the whole run: (key, version, home).
 # Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
@@ -68,10 +69,10 @@ class Row:
         # one (two JavaSoft keys, byte order) unless the row says otherwise
         self.props = dict({"runtime.search": "legacy"}, **(props or {}))
         self.splash_image = splash_image    # store the test bitmap as the splash
-        self.homes = homes or {}            # runtime homes to lay out: path -> JAVAW / NOT_EXE / NO_BIN
+        self.homes = homes or {}            # runtime homes to lay out: path -> a kind of standin.py
         self.files = files or {}            # further files: path -> bytes (None: a directory)
         self.tail = tail                    # command line after the quoted launcher path
-        self.java = list(java)              # the stand-in's actions (fake_javaw.c)
+        self.java = list(java)              # the stand-in's actions (fake_runtime.c)
         self.overlong = overlong            # (property id, value) stored past the packager's limits
         # Launchers the packager refuses to write (their settings cannot
         # work) are made from a sound one: values stored after the wrap,
@@ -115,7 +116,7 @@ class Console:
         self.stderr = stderr
         self.screen = screen
         self.ctrl_c = ctrl_c
-        self.args = args                    # the arguments the application's C runtime split
+        self.args = args                    # the arguments java.exe split and handed to JLI_Launch
 
 
 def started(path, cmdline, cwd=r"C:\Start"):
@@ -127,13 +128,14 @@ def too_long(item):
 
 
 BESIDE = {JRE: JAVAW}
+OLD_BESIDE = {JRE: JAVAW_OLD}
 # The runtime beside tool.exe, started with nothing but -jar and the launcher.
 PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
 PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
 PLAIN_START = started(PLAIN_PROGRAM, PLAIN_LINE)
 WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
-# The console launcher's runtime beside it: bin\java.exe.
-CONSOLE_BESIDE = {JRE: JAVA}
+# The console launcher's runtime beside it: bin\java.exe (today's shape holds it).
+CONSOLE_BESIDE = {JRE: JAVAW}
 CONSOLE_PROGRAM = r"C:\Apps\Tool\jre\bin\java.exe"
 CONSOLE_LINE = r'"C:\Apps\Tool/jre\bin\java.exe" -jar "C:\Apps\Tool\tool.exe"'
 VERSION_PROPS = {
@@ -196,14 +198,14 @@ ROWS = [
     Row("installed-home-without-javaw", props={"error_title": TITLE, "min_version": "1.8"},
         exit=1, dialogs=[(TITLE_BYTES, JAVAW_MISSING)]),
 
-    # ---- process alias
-    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+    # ---- process alias (on a runtime before Java 7: a copy of javaw.exe alone starts it)
+    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
         files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
                JRE + r"\tovemira-tmp\notes.txt": b"kept"},
         exit=0, check="alias_clean_up",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
         java=["sleep 6000"], exit=0, check="alias_second_launch",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
@@ -318,15 +320,16 @@ ROWS = [
         dialogs=[("Erro", "Valeur trop longue : arguments de la ligne de commande.")]),
     # ---- the console launcher: java.exe, the standard handles, the exit code, errors on standard error
     Row("console-output-to-files", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE, tail='"two words" x',
-        java=["args", "out hello out", "err hello err", "exit 0"], exit=0,
-        console=Console("file", stdout=b"hello out\r\n", stderr=b"hello err\r\n", args=[b"-jar", b"C:\\Apps\\Tool\\tool.exe", b"two words", b"x"]),
+        java=["print hello out", "eprint hello err", "exit 0"], exit=0,
+        console=Console("file", stdout=b"hello out\r\n", stderr=b"hello err\r\n", 
+                        args=[b"-jar", b"C:\\Apps\\Tool\\tool.exe", b"two words", b"x"]),
         runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE + ' "two words" x')),
     Row("console-output-through-pipes", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
-        java=["out to the pipe", "err to the other pipe", "exit 3"], exit=3,
+        java=["print to the pipe", "eprint to the other pipe", "exit 3"], exit=3,
         console=Console("pipe", stdout=b"to the pipe\r\n", stderr=b"to the other pipe\r\n"),
         runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
     Row("console-input-from-file", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
-        java=["copy-stdin", "exit 300"], exit=300,
+        java=["echo-stdin", "exit 300"], exit=300,
         console=Console("pipe", stdin=b"line one\r\nline two\r\n", stdout=b"line one\r\nline two\r\n", stderr=b""),
         runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
     # The global installs are 1.4.2 to 1.8.0: nothing fits 9 (compared as texts).
@@ -335,13 +338,13 @@ ROWS = [
                         + VERSION_NOT_FOUND.decode("cp1252").encode("utf-8") + b"9 (%(page)s)\r\n")),
     Row("console-no-runtime-on-the-console", props={"error_title": TITLE, "runtime_dir": "jre",
                                                    "messages.no_runtime": MESSAGE_RU_JA},
-        homes={JRE: JAVAW}, exit=1, console=Console("console", screen=TITLE + ": " + MESSAGE_RU_JA)),
+        homes={JRE: JAVAW_OLD}, exit=1, console=Console("console", screen=TITLE + ": " + MESSAGE_RU_JA)),
     Row("console-ctrl-c", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
         java=["ctrl-handler", "mark ready", "wait-ctrl 20000", "exit 42"], exit=42, check="ends_with_app",
         console=Console("console", ctrl_c=True), runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
     # The worked example as a command-line tool (the i686 run takes this row too).
     Row("console-worked-example", props=WORKED_EXAMPLE, homes=CONSOLE_BESIDE, tail="report.txt",
-        java=["out report written", "exit 300"], exit=300,
+        java=["print report written", "exit 300"], exit=300,
         console=Console("file", stdout=b"report written\r\n", stderr=b""),
         runtime=started(CONSOLE_PROGRAM, r'"C:\Apps\Tool/jre\bin\java.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
 ]
@@ -418,7 +421,7 @@ ROWS += [
     # As bytes "9" > "11"; as numbers 11 wins. No release files: the key names decide.
     discovery("numeric-order-9-vs-11", "9",
               [oracle_jdk("9", r"C:\Program Files\Java\jdk-9"), oracle_jdk("11", r"C:\Program Files\Java\jdk-11")],
-              {r"C:\Program Files\Java\jdk-9": JAVAW, r"C:\Program Files\Java\jdk-11": JAVAW},
+              {r"C:\Program Files\Java\jdk-9": JAVAW_BARE, r"C:\Program Files\Java\jdk-11": JAVAW_BARE},
               exit=0, runtime=started_from(r"C:\Program Files\Java\jdk-11")),
     discovery("java-home-only", "17", [], {USER_JDK21: JAVAW}, release(USER_JDK21, "21.0.1"),
               env={"JAVA_HOME": USER_JDK21 + "\\"}, exit=0, runtime=started_from(USER_JDK21)),

@@ -337,8 +337,6 @@ class Job:
                         rec[k] = float(v)
                     elif k.startswith("stamp "):
                         rec["stamps"][k[6:]] = float(v)
-                    elif k == "arg":
-                        rec.setdefault("args", []).append(v)
                     else:
                         rec[k] = v
             recs.append(rec)
