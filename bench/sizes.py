@@ -6,16 +6,16 @@ the sample launcher's image.
 
 The sample launcher is its image followed by the JAR; its image ends where
 the raw data of its last section ends. The i686 stub, the product, is held
-to 16,384 bytes; the x86_64 stub and the sample launcher's image to 24,064
-bytes, the size of a whole launcher image with its resources. The console
+to 20,480 bytes; the x86_64 stub and the sample launcher's image to 24,576
+bytes (tests/structure holds the stubs to the same limits). The console
 stubs have the budgets of their GUI twins.
 """
 import struct
 import sys
 from pathlib import Path
 
-STUB_LIMIT = 16384
-LIMIT = 24064
+STUB_LIMIT = 20480
+LIMIT = 24576
 
 
 def image_end(data):

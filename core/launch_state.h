@@ -4,6 +4,7 @@
 #ifndef TOVEMIRA_LAUNCH_STATE_H
 #define TOVEMIRA_LAUNCH_STATE_H
 
+#include "core/launch_ids.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
@@ -11,13 +12,13 @@
 const uint32_t STILL_ACTIVE_STATUS = 259;   // exit status of a process that still runs
 
 struct LaunchState {
-    char splashCloseTitle[128];   // ShowSplash
-    char argumentLine[2048];      // BuildArgumentLine
+    char splashCloseTitle[PROP_TITLE_SIZE]; // ShowSplash
+    char argumentLine[PROP_OPTIONS_SIZE]; // BuildArgumentLine
     char runtimePath[260];        // PrepareLaunch, FindInstalledRuntime, MakeProcessAlias
-    char workDir[260];            // PrepareLaunch
+    char workDir[PROP_PATH_SIZE]; // PrepareLaunch
     char bestVersion[128];        // ScanVersionKeys
-    char versionCeiling[128];     // PrepareLaunch
-    char versionFloor[128];       // PrepareLaunch
+    char versionCeiling[PROP_VERSION_SIZE]; // PrepareLaunch
+    char versionFloor[PROP_VERSION_SIZE]; // PrepareLaunch
     int32_t splashOn;             // LauncherMain; cleared when the splash is hidden
     int32_t waitForApp;           // LauncherMain
     uint32_t childExitCode;       // WatchdogTick

@@ -8,7 +8,7 @@
 #error "TOVEMIRA_JAVA_DOWNLOAD_URL must be set by the build"
 #endif
 
-char errorTitle[128] = "Erro";
+char errorTitle[PROP_TITLE_SIZE] = "Erro";
 
 // Windows-1252: \xE3 a-tilde, \xE1 a-acute, \xE7 c-cedilla, \xE9 e-acute,
 // \xED i-acute, \xF3 o-acute, \xF5 o-tilde. A literal is split where a hex

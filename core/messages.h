@@ -8,11 +8,13 @@
 #ifndef TOVEMIRA_MESSAGES_H
 #define TOVEMIRA_MESSAGES_H
 
+#include "core/launch_ids.h"
+
 #include <stdint.h>
 
 // Caption of every message box: "Erro" until PrepareLaunch reads
 // PROP_ERROR_TITLE (a longer title is cut to 127 characters).
-extern char errorTitle[128];
+extern char errorTitle[PROP_TITLE_SIZE];
 
 // The catalogue. Composed messages start with the fixed text shown here.
 extern const char MSG_NO_EXE_PATH[];            // the running image's path cannot be had
@@ -42,10 +44,7 @@ extern const char MSG_ITEM_APP_ARGS[];
 extern const char MSG_ITEM_ARGUMENT_LINE[];
 extern const char MSG_ITEM_COMMAND_TAIL[];
 
-// The overridable entries, in override order.
-const uint16_t MSG_OVERRIDE_FIRST = 20;
-const int MSG_CATALOGUE_SIZE = 23;
-const int MSG_OVERRIDE_MAX = 511;
+// The overridable entries, in override order (ids in core/launch_ids.h).
 extern const char *const MESSAGE_CATALOGUE[MSG_CATALOGUE_SIZE];
 
 // Shows the text made of `text` and the parts after it that are given (each

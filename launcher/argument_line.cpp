@@ -10,7 +10,7 @@ int BuildArgumentLine(PlatformModule module, const char *launcherPath, const cha
     char *line = launchState.argumentLine;
     const size_t size = sizeof launchState.argumentLine;
 
-    char appArgs[1024] = {0};
+    char appArgs[PROP_APP_ARGS_SIZE] = {0};
     if (ReadProperty(module, PROP_APP_ARGS, appArgs, sizeof appArgs) == PROPERTY_TOO_LONG) {
         ReportTooLong(MSG_ITEM_APP_ARGS);
         return 0;

@@ -74,7 +74,7 @@ static int JoinToLauncherDir(char *dst, size_t size, const char *launcherPath, i
 // a value too long, else 1.
 static int ChangeWorkingDirectory(PlatformModule module, const char *launcherPath, int dirLength)
 {
-    char relative[260] = {0};
+    char relative[PROP_PATH_SIZE] = {0};
     int found = ReadProperty(module, PROP_WORK_DIR, relative, sizeof relative);
     if (found == 1 && JoinToLauncherDir(launchState.workDir, sizeof launchState.workDir,
                                         launcherPath, dirLength, relative)) {
@@ -93,7 +93,7 @@ static int ChangeWorkingDirectory(PlatformModule module, const char *launcherPat
 // Returns 1, or 0 after a reported failure.
 static int ResolveRuntime(PlatformModule module, const char *launcherPath, int dirLength)
 {
-    char relative[260] = {0};
+    char relative[PROP_PATH_SIZE] = {0};
     int found = ReadProperty(module, PROP_RUNTIME_DIR, relative, sizeof relative);
     if (found == PROPERTY_TOO_LONG) {
         ReportTooLong(MSG_ITEM_RUNTIME_DIR);

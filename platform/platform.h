@@ -184,6 +184,11 @@ uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size);
 // many were read, -1 when the file cannot be opened or read.
 int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size);
 
+// Reads at most `size` bytes of a file from byte `offset` on into buf.
+// Returns how many were read (fewer at the file's end), -1 when the file
+// cannot be opened, sought or read (buf then holds nothing of use).
+int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_t size);
+
 // ---------------------------------------------------------------- user interface
 
 // A modal message box with no owner, one OK button and no icon (MB_OK);

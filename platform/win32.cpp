@@ -297,10 +297,17 @@ uint32_t PlatformEnvironment(const char *name, char *buf, uint32_t size)
 
 int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
 {
+    return PlatformReadFileAt(path, 0, buf, size);
+}
+
+int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_t size)
+{
     int file = _open(path, _O_RDONLY | _O_BINARY);
     if (file == -1)
         return -1;
-    int got = _read(file, buf, size);
+    // An offset past 2 GiB would wrap to a negative one: no such read.
+    long at = (long)offset;
+    int got = at >= 0 && _lseek(file, at, 0 /* SEEK_SET */) == at ? _read(file, buf, size) : -1;
     _close(file);
     return got;
 }

@@ -1,27 +1,14 @@
-// The launch properties: RCDATA resources (ids 1 to 14, language 1024) of
-// the launcher's own image, each a text followed by a NUL byte.
+// The launch properties: RCDATA resources (ids 1 to PROP_LAST, language
+// 1024, declared in core/launch_ids.h) of the launcher's own image, each a
+// text followed by a NUL byte.
 #ifndef TOVEMIRA_PROPERTIES_H
 #define TOVEMIRA_PROPERTIES_H
 
+#include "core/launch_ids.h"
 #include "platform/platform.h"
 
 #include <stddef.h>
 #include <stdint.h>
-
-const uint16_t PROP_RUNTIME_DIR = 1;           // runtime beside the launcher, relative to its directory
-const uint16_t PROP_VERSION_FLOOR = 2;         // lowest acceptable installed version
-const uint16_t PROP_VERSION_CEILING = 3;       // highest acceptable installed version
-const uint16_t PROP_SPLASH_ON = 4;             // flag: show the splash bitmap
-const uint16_t PROP_SPLASH_CLOSE_TITLE = 5;    // window-title text that closes the splash
-const uint16_t PROP_SPLASH_SECONDS = 6;        // splash time-out in whole seconds
-const uint16_t PROP_SPLASH_TIMEOUT_FAILS = 7;  // flag: a splash time-out is a failed start
-const uint16_t PROP_WORK_DIR = 8;              // working directory, relative to the launcher's directory
-const uint16_t PROP_PROCESS_ALIAS = 9;         // flag: run the runtime under the launcher's file name
-const uint16_t PROP_ERROR_TITLE = 10;          // caption of every error message
-const uint16_t PROP_WAIT_FOR_APP = 11;         // flag: stay until the application ends
-const uint16_t PROP_RUNTIME_OPTIONS = 12;      // options placed before -jar
-const uint16_t PROP_APP_ARGS = 13;             // arguments placed after the archive path
-const uint16_t PROP_RUNTIME_SEARCH = 14;       // flag: search every known runtime source, versions as numbers
 
 // ReadProperty's result when the value does not fit the destination.
 const int PROPERTY_TOO_LONG = -1;

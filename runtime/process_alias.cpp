@@ -4,10 +4,17 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "runtime/pe_imports.h"
 
 #include <string.h>
 
 const char ALIAS_DIR_NAME[] = "tovemira-tmp";
+
+// "dir\name" into path (260 bytes); 0 when it does not fit.
+static int JoinPath(char path[260], const char *dir, const char *name)
+{
+    return TextCopy(path, 260, dir) & TextAppend(path, 260, "\\") & TextAppend(path, 260, name);
+}
 
 // 1 when `name` really ends in ".exe" in any letter case. A wildcard listing
 // of "*.exe" also yields names that match only through their short 8.3 form
@@ -34,7 +41,7 @@ static int EndsInExe(const char *name)
 static void ClearAliasDirectory(const char *aliasDir)
 {
     char pattern[260];
-    if (!TextCopy(pattern, sizeof pattern, aliasDir) || !TextAppend(pattern, sizeof pattern, "\\*.exe"))
+    if (!JoinPath(pattern, aliasDir, "*.exe"))
         return;
     PlatformFindEntry entry;
     intptr_t listing = PlatformFindFirst(pattern, &entry);
@@ -45,13 +52,47 @@ static void ClearAliasDirectory(const char *aliasDir)
         if (entry.isDirectory || !EndsInExe(entry.name))
             continue;
         char victim[260];
-        int fits = TextCopy(victim, sizeof victim, aliasDir);
-        fits &= TextAppend(victim, sizeof victim, "\\");
-        fits &= TextAppend(victim, sizeof victim, entry.name);
-        if (fits)
+        if (JoinPath(victim, aliasDir, entry.name))
             PlatformDeleteFile(victim);
     } while (PlatformFindNext(listing, &entry));
     PlatformFindClose(listing);
+}
+
+// Copies source over target. A target that cannot be replaced (in use by a
+// running application) but has the source's size is the same file and
+// serves as well. 1 when target is usable.
+static int CopyOrReuse(const char *source, const char *target, int32_t sourceSize)
+{
+    if (PlatformCopyFile(source, target, 0))
+        return 1;
+    PlatformFileStatus status;
+    if (!PlatformStat(target, &status))
+        return 0;
+    launchState.fileStatus = status;
+    return status.size == sourceSize;
+}
+
+// Directory paths of one alias: the runtime's bin and the alias directory.
+struct AliasDirs {
+    char bin[260];
+    char alias[260];
+};
+
+// An import visitor: a DLL that lies in the runtime's bin goes into the
+// alias directory beside the copy, where the loader looks first for the
+// copy's imports; any other name (a system DLL) is left to the loader.
+static int CopyImportFromBin(const char *dllName, void *context)
+{
+    const AliasDirs *dirs = (const AliasDirs *)context;
+    char source[260], target[260];
+    // A name that is not a plain file name cannot be one of bin's files.
+    if (dllName[strcspn(dllName, "\\/:")] || !JoinPath(source, dirs->bin, dllName)
+        || !JoinPath(target, dirs->alias, dllName))
+        return 0;
+    PlatformFileStatus status;
+    if (!PlatformStat(source, &status) || status.isDirectory)
+        return 1;
+    return CopyOrReuse(source, target, status.size);
 }
 
 void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char *runtimePath, size_t size)
@@ -62,15 +103,14 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     }
 
     // Every path first, so that a path too long touches nothing on disk.
-    char source[260], aliasDir[260], aliasFile[260];
+    AliasDirs dirs;
+    char *aliasDir = dirs.alias;
+    char source[260], aliasFile[260];
     int fits = TextCopy(source, sizeof source, runtimePath);
     fits &= RuntimeExePath(source, sizeof source);
-    fits &= TextCopy(aliasDir, sizeof aliasDir, runtimePath);
-    fits &= TextAppend(aliasDir, sizeof aliasDir, "\\");
-    fits &= TextAppend(aliasDir, sizeof aliasDir, ALIAS_DIR_NAME);
-    fits &= TextCopy(aliasFile, sizeof aliasFile, aliasDir);
-    fits &= TextAppend(aliasFile, sizeof aliasFile, "\\");
-    fits &= TextAppend(aliasFile, sizeof aliasFile, launcherPath + dirLength + 1);
+    fits &= JoinPath(dirs.bin, runtimePath, "bin");
+    fits &= JoinPath(aliasDir, runtimePath, ALIAS_DIR_NAME);
+    fits &= JoinPath(aliasFile, aliasDir, launcherPath + dirLength + 1);
     if (!fits || strlen(aliasFile) > PROGRAM_PATH_MAX || strlen(aliasFile) >= size) {
         RuntimeExePath(runtimePath, size);
         return;
@@ -86,14 +126,9 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
         return;
     }
 
-    // A copy still in use by a running application cannot be replaced; one
-    // of the source's size is the same program and serves as well.
-    int usable = PlatformCopyFile(source, aliasFile, 0);
-    if (!usable && PlatformStat(aliasFile, &status)) {
-        launchState.fileStatus = status;
-        usable = status.size == sourceSize;
-    }
-    if (usable)
+    // Since Java 7 javaw.exe imports DLLs of its own bin (jli.dll, and the
+    // C runtime's since Java 9): the copy starts only with them beside it.
+    if (CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs))
         TextCopy(runtimePath, size, aliasFile);
     else
         RuntimeExePath(runtimePath, size);

@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 import fixtures  # noqa: E402
+import standin  # noqa: E402
 from wine_session import WineSession, CODEPAGE  # noqa: E402
 
 APP_DIR = r"C:\Program Files\Tovemira Sample"
@@ -67,9 +68,8 @@ def main():
     print("Starting the sample launcher under Wine (a fresh prefix takes a little while) ...")
     with WineSession(os.path.join(work, "wine"), helpers) as wine:
         app = wine.win_to_unix(APP_DIR)
-        os.makedirs(os.path.join(app, "jre", "bin"))
+        standin.lay_out(os.path.join(app, "jre"), standin.JAVAW, helpers)
         shutil.copy(launcher, os.path.join(app, "Sample.exe"))
-        shutil.copy(os.path.join(helpers, "fake_javaw.exe"), os.path.join(app, "jre", "bin", "javaw.exe"))
 
         cmdline = '"%s\\Sample.exe" --selftest "two words"' % APP_DIR
         job = wine.start_job("with-runtime", cmdline, control=["exit 3"])

@@ -23,7 +23,7 @@ const char RUNTIME_ERROR_WINDOW_TITLE[] = "Java Virtual Machine Launcher";
 // in 1..900, else reports why and returns 0.
 int ReadSplashSeconds(void)
 {
-    char text[10];
+    char text[PROP_SECONDS_SIZE];
     memset(text, 0, sizeof text);
     int found = ReadProperty(nullptr, PROP_SPLASH_SECONDS, text, sizeof text);
     if (found == 0) {

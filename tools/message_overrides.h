@@ -6,6 +6,8 @@
 
 #include "bytes.h"
 
+#include "core/launch_ids.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,7 +37,7 @@ const std::vector<std::string> &MessageLanguages();
 std::string PresetText(const MessageInfo &info, const std::string &language);
 
 // Most UTF-16 units of one override, its zero unit not counted.
-const size_t MESSAGE_OVERRIDE_CAPACITY = 511;
+const size_t MESSAGE_OVERRIDE_CAPACITY = MSG_OVERRIDE_MAX;
 
 // The stored form of a UTF-8 text: UTF-16LE and a zero unit. Throws
 // FormatError when the text is not valid UTF-8, holds a NUL or is longer

@@ -1,24 +1,20 @@
 #include "property_table.h"
 
+#include "core/launch_ids.h"
+
 namespace tovemira {
 
 const std::vector<PropertyInfo> &PropertyTable() {
-    static const std::vector<PropertyInfo> table = {
-        {1, "runtime_dir", "PROP_RUNTIME_DIR", PropertyKind::Text, 259},
-        {2, "min_version", "PROP_VERSION_FLOOR", PropertyKind::Text, 127},
-        {3, "max_version", "PROP_VERSION_CEILING", PropertyKind::Text, 127},
-        {4, "splash.on", "PROP_SPLASH_ON", PropertyKind::Flag, 0},
-        {5, "splash.close_title", "PROP_SPLASH_CLOSE_TITLE", PropertyKind::Text, 127},
-        {6, "splash.timeout", "PROP_SPLASH_SECONDS", PropertyKind::Text, 9},
-        {7, "splash.timeout_fails", "PROP_SPLASH_TIMEOUT_FAILS", PropertyKind::Flag, 0},
-        {8, "working_dir", "PROP_WORK_DIR", PropertyKind::Text, 259},
-        {9, "process_alias", "PROP_PROCESS_ALIAS", PropertyKind::Flag, 0},
-        {10, "error_title", "PROP_ERROR_TITLE", PropertyKind::Text, 127},
-        {11, "wait", "PROP_WAIT_FOR_APP", PropertyKind::Flag, 0},
-        {12, "jvm_options", "PROP_RUNTIME_OPTIONS", PropertyKind::Text, 2047},
-        {13, "app_args", "PROP_APP_ARGS", PropertyKind::Text, 1023},
-        {14, "runtime.search", "PROP_RUNTIME_SEARCH", PropertyKind::Flag, 0},
-    };
+    // Built from the launcher's own declaration, so that ids, keys and
+    // capacities cannot drift apart.
+    static const std::vector<PropertyInfo> table = [] {
+        std::vector<PropertyInfo> rows;
+        for (const PropertyDef &def : PROPERTY_DEFS)
+            rows.push_back({def.id, def.key, def.constant,
+                            def.kind == PROPERTY_KIND_FLAG ? PropertyKind::Flag : PropertyKind::Text,
+                            def.capacity});
+        return rows;
+    }();
     return table;
 }
 

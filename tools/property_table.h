@@ -3,6 +3,8 @@
 #ifndef TOVEMIRA_TOOLS_PROPERTY_TABLE_H
 #define TOVEMIRA_TOOLS_PROPERTY_TABLE_H
 
+#include "core/launch_ids.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,16 +29,16 @@ const std::vector<PropertyInfo> &PropertyTable();
 const PropertyInfo *FindPropertyById(uint16_t id);
 const PropertyInfo *FindPropertyByKey(const std::string &key);
 
-// Property ids used by the checks.
-const uint16_t PROPERTY_RUNTIME_DIR = 1;
-const uint16_t PROPERTY_VERSION_FLOOR = 2;
-const uint16_t PROPERTY_VERSION_CEILING = 3;
-const uint16_t PROPERTY_SPLASH_ON = 4;
-const uint16_t PROPERTY_SPLASH_CLOSE_TITLE = 5;
-const uint16_t PROPERTY_SPLASH_SECONDS = 6;
-const uint16_t PROPERTY_SPLASH_TIMEOUT_FAILS = 7;
-const uint16_t PROPERTY_WORK_DIR = 8;
-const uint16_t PROPERTY_RUNTIME_SEARCH = 14;   // flag: versions compare as numbers
+// Property ids used by the checks: the launcher's own (core/launch_ids.h).
+const uint16_t PROPERTY_RUNTIME_DIR = PROP_RUNTIME_DIR;
+const uint16_t PROPERTY_VERSION_FLOOR = PROP_VERSION_FLOOR;
+const uint16_t PROPERTY_VERSION_CEILING = PROP_VERSION_CEILING;
+const uint16_t PROPERTY_SPLASH_ON = PROP_SPLASH_ON;
+const uint16_t PROPERTY_SPLASH_CLOSE_TITLE = PROP_SPLASH_CLOSE_TITLE;
+const uint16_t PROPERTY_SPLASH_SECONDS = PROP_SPLASH_SECONDS;
+const uint16_t PROPERTY_SPLASH_TIMEOUT_FAILS = PROP_SPLASH_TIMEOUT_FAILS;
+const uint16_t PROPERTY_WORK_DIR = PROP_WORK_DIR;
+const uint16_t PROPERTY_RUNTIME_SEARCH = PROP_RUNTIME_SEARCH;   // flag: versions compare as numbers
 
 // The text that sets a flag; any other text leaves it unset.
 const char *const FLAG_SET = "true";

@@ -310,6 +310,23 @@ class Run:
         if os.path.exists(copy) and open(copy, "rb").read() != open(javaw, "rb").read():
             expect("the alias file is not a copy of javaw.exe")
 
+    def check_alias_today(self, s, row, job, result, records, seen, expect):
+        """The alias of a runtime of today's shape: the copy and the DLL it
+        imports from bin (jli.dll) in the alias directory, nothing else;
+        the application ran on that jli.dll and on the runtime's home."""
+        home = next(iter(row.homes))
+        alias_dir = s.win_to_unix(home + r"\tovemira-tmp")
+        names = sorted(os.listdir(alias_dir))
+        if names != ["jli.dll", "tool.exe"]:
+            expect("alias directory holds %s, expected jli.dll and tool.exe" % names)
+        for name, source in (("tool.exe", "javaw.exe"), ("jli.dll", "jli.dll")):
+            copy = os.path.join(alias_dir, name)
+            if os.path.exists(copy) and open(copy, "rb").read() != open(s.win_to_unix(home + "\\bin\\" + source),
+                                                                         "rb").read():
+                expect("the alias's %s is not a copy of bin\\%s" % (name, source))
+        if records:
+            check_runtime_files(records[0], home, expect)
+
     def check_signature(self, s, row, job, result, records, seen, expect):
         """WinVerifyTrust on the launcher unsigned, signed, and signed with
         one byte of its JAR changed."""
@@ -376,6 +393,9 @@ class Run:
         check_record(again[0], row.runtime, lambda m: expect("second launch: " + m))
         if records and not again[0]["start"] < records[0].get("end", 0):
             expect("the second application did not start while the first still ran")
+        if row.homes[scenarios.JRE] == standin.JAVAW:
+            for rec in records[:1] + again[:1]:
+                check_runtime_files(rec, scenarios.JRE, expect)
 
     def during_splash_closed_by_window(self, s, row, job):
         """A screenshot while the splash shows: the stand-in has started but
@@ -451,6 +471,16 @@ def check_record(rec, want, expect):
     cwd = rec.get("cwd", b"").decode(CODEPAGE).rstrip("\\")
     if cwd.lower() != want["cwd"].lower():
         expect("runtime working directory %r, expected %r" % (cwd, want["cwd"]))
+
+
+def check_runtime_files(rec, home, expect):
+    """An alias started on a runtime of today's shape ran on the alias
+    directory's jli.dll, which settled on the runtime's own home."""
+    want = {"jli.path": home + r"\tovemira-tmp\jli.dll", "jli.jre": home}
+    for key, path in want.items():
+        got = rec.get(key, b"").decode(CODEPAGE).replace("/", "\\")
+        if got.lower() != path.lower():
+            expect("%s %r, expected %r" % (key, got, path))
 
 
 def seen_as(dialog, want):

@@ -198,15 +198,24 @@ ROWS = [
     Row("installed-home-without-javaw", props={"error_title": TITLE, "min_version": "1.8"},
         exit=1, dialogs=[(TITLE_BYTES, JAVAW_MISSING)]),
 
-    # ---- process alias (on a runtime before Java 7: a copy of javaw.exe alone starts it)
+    # ---- process alias. The clean-up on a runtime before Java 7: javaw.exe
+    # imports nothing from bin, so its copy is the one file written.
     Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
         files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
                JRE + r"\tovemira-tmp\notes.txt": b"kept"},
         exit=0, check="alias_clean_up",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
+    # On today's runtimes the alias holds javaw.exe's DLLs from bin too; the
+    # second launch reuses the copy and jli.dll, both still in use.
+    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
         java=["sleep 6000"], exit=0, check="alias_second_launch",
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    # With the wait flag the application's exit code comes back (a copy
+    # without jli.dll beside it would die at start with 0xC0000135).
+    Row("alias-today-beside-wait", props={"runtime_dir": "jre", "process_alias": True, "wait": True},
+        homes=BESIDE, java=["sleep 500", "exit 7"], exit=7, check="alias_today",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
     Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
@@ -435,6 +444,12 @@ ROWS += [
               [microsoft("21.0.1.12", MS21), temurin("17.0.9.9", TEMURIN17)], {MS21: NO_BIN, TEMURIN17: JAVAW},
               dict(release(TEMURIN17, "17.0.9"), **release(MS21, "21.0.1")), exit=0,
               runtime=started_from(TEMURIN17)),
+    # The alias of an installed runtime of today's shape, found by the wider search.
+    discovery("alias-installed-wait", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), props={"process_alias": True, "wait": True},
+              java=["sleep 500", "exit 9"], exit=9, check="alias_today",
+              runtime=started(TEMURIN17 + r"\tovemira-tmp\tool.exe",
+                              '"%s\\tovemira-tmp\\tool.exe" -jar "%s"' % (TEMURIN17, TOOL))),
     discovery("nothing-fits", "21", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: JAVAW},
               release(TEMURIN17, "17.0.9"), props={"error_title": TITLE},
               exit=1, pages=1, dialogs=[(TITLE_BYTES, VERSION_NOT_FOUND + b"21")]),

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fake.imageHandleFails = input.ConsumeIntegralInRange(0, 15) == 0;
     fake.loadModuleFails = input.ConsumeIntegralInRange(0, 15) == 0;
     fake.spawnFails = input.ConsumeIntegralInRange(0, 7) == 0;
-    for (uint16_t id = PROP_RUNTIME_DIR; id <= PROP_APP_ARGS; id++)
+    for (uint16_t id = PROP_RUNTIME_DIR; id <= PROP_LAST; id++)
         StoreProperty(input, id);
     PlaceMachine(input, launcherDir);
     ScriptWindows(input);

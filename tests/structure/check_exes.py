@@ -3,7 +3,8 @@
 
     check_exes.py stub DIST          the i686 stub: PE32, GUI, i386, plain imports,
                                      no resources, nothing appended, room for
-                                     one more section header
+                                     one more section header, at most 20,480
+                                     bytes (the x86_64 twin: 24,576)
     check_exes.py x64 DIST           the x86_64 twin: PE32+, GUI, plain imports
     check_exes.py console DIST       the console stubs, i686 and x86_64: the same
                                      checks, console subsystem
@@ -30,6 +31,8 @@ DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC = 1, 2, 5
 RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
 LANG_NEUTRAL_DEFAULT = 1024
 FILE_ALIGNMENT = 512
+# Most bytes a stub may take with every capability: size is a feature.
+STUB_SIZE_LIMITS = {MACHINE_I386: 20480, MACHINE_AMD64: 24576}
 
 failures = []
 
@@ -157,6 +160,8 @@ def check_plain_stub(path, machine, description, subsystem=SUBSYSTEM_GUI):
     rsrc = [s for s in pe.sections if s["name"] == ".rsrc"]
     check(not rsrc or pe.last_section()["name"] == ".rsrc", "%s: .rsrc is not the last section" % label)
     check(pe.image_end() == len(data), "%s: %d bytes after the image" % (label, len(data) - pe.image_end()))
+    limit = STUB_SIZE_LIMITS[machine]
+    check(len(data) <= limit, "%s: %d bytes, over the %d-byte limit" % (label, len(data), limit))
     # A packager adds the resource section with one more header in place.
     first_raw = min(s["rawptr"] for s in pe.sections if s["rawsize"])
     check(pe.section_table_end + 40 <= first_raw, "%s: no room for one more section header" % label)

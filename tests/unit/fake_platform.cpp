@@ -365,7 +365,8 @@ int PlatformCopyFile(const char *source, const char *target, int failIfExists)
     if (existing != fake.files.end()
         && (failIfExists || existing->second.isDirectory || existing->second.inUse))
         return 0;
-    FakeAddFile(target, from->size);
+    std::string content = from->content;
+    FakeAddFile(target, from->size).content = content;
     fake.copies.push_back({source, target});
     return 1;
 }
@@ -510,6 +511,21 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)
         return -1;
     size_t count = std::min<size_t>(file->content.size(), size);
     std::memcpy(buf, file->content.data(), count);
+    return (int32_t)count;
+}
+
+int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_t size)
+{
+    fake.offsetReads.push_back(path);
+    FakeFile *file = FakeFind(path);
+    // A failed read leaves nothing of use in buf, as Windows may.
+    if (file == nullptr || file->isDirectory || fake.offsetReadFails) {
+        std::memset(buf, 0xA5, size);
+        return -1;
+    }
+    size_t count = offset < file->content.size() ? std::min<size_t>(file->content.size() - offset, size) : 0;
+    std::memcpy(buf, file->content.data() + offset, count);
+    std::memset(buf + count, 0xA5, size - count);   // past the file's end: not written
     return (int32_t)count;
 }
 

@@ -31,7 +31,7 @@ struct FakeFile {
     bool isDirectory = false;
     int32_t size = 0;
     bool inUse = false;      // a running program: cannot be deleted or replaced
-    std::string content;     // what a read of the file gives (FakeAddTextFile)
+    std::string content;     // what a read of the file gives (FakeAddTextFile); a copy takes it along
 };
 
 struct FakeKey {
@@ -95,9 +95,12 @@ struct FakePlatform {
     std::vector<std::pair<std::string, std::string>> copies;   // the copies made
     int copyAttempts = 0;
 
-    // environment variables by name; file reads made (their paths)
+    // environment variables by name; file reads made (their paths): of a
+    // file's head, and at an offset (these fail when offsetReadFails is set)
     std::map<std::string, std::string> environment;
     std::vector<std::string> fileReads;
+    std::vector<std::string> offsetReads;
+    bool offsetReadFails = false;
 
     // processes
     bool spawnFails = false;

@@ -10,6 +10,7 @@
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
 #include "tests/unit/fake_platform.h"
+#include "tests/unit/pe_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,11 @@ inline void PlaceLauncher(const std::string &path = kLauncher)
     FakeAddFile(path, 24064);
 }
 
-// Puts a javaw.exe of `size` bytes below the runtime home `home`.
+// Puts a javaw.exe of `size` bytes below the runtime home `home`: a
+// program that imports nothing (a runtime before Java 7).
 inline void PlaceJavaw(const std::string &home, int32_t size = 150000)
 {
-    FakeAddFile(home + "\\bin\\javaw.exe", size);
+    FakeAddFile(home + "\\bin\\javaw.exe", size).content = PeImage(true, {});
 }
 
 // Runs the whole launch with the given arguments tail.

@@ -17,6 +17,15 @@ const int32_t kJavawSize = 150000;
 
 using Names = std::vector<std::string>;
 
+// A row of an outcome table: its set-up, the program started and what the
+// alias directory holds after.
+struct OutcomeCase {
+    const char *what;
+    std::function<void()> setUp;
+    std::string program;
+    Names aliasDirAfter;
+};
+
 class ProcessAliasTest : public LaunchTest {
 protected:
     void SetUp() override
@@ -35,17 +44,25 @@ protected:
         EXPECT_EQ(fake.spawns.size(), 1u);
         return fake.spawns.empty() ? std::string() : fake.spawns[0].program;
     }
+
+    // One row of an outcome table: a clean machine, the row's set-up, then
+    // the program started and what the alias directory and bin hold after.
+    void ExpectOutcome(const std::function<void()> &setUp, const std::string &program, const Names &aliasDirAfter,
+                       const Names &binAfter)
+    {
+        SetUp();
+        setUp();
+
+        EXPECT_EQ(Program(), program);
+        EXPECT_EQ(FakeList(kAliasDir), aliasDirAfter);
+        EXPECT_EQ(FakeList(kHome + "\\bin"), binAfter);
+    }
 };
 
 TEST_F(ProcessAliasTest, OutcomesOfTheCopy)
 {
     const std::string alias = kAliasDir + "\\tool.exe";
-    struct Case {
-        const char *what;
-        std::function<void()> setUp;
-        std::string program;
-        Names aliasDirAfter;
-    } cases[] = {
+    const OutcomeCase cases[] = {
         {"no alias directory yet: created, holds the copy alone", [] {}, alias, {"tool.exe"}},
         {"other executables are cleared, other files stay",
          [] {
@@ -68,14 +85,9 @@ TEST_F(ProcessAliasTest, OutcomesOfTheCopy)
          alias, {"busy.exe", "tool.exe"}},
         {"the copy fails and leaves nothing", [] { fake.copyFails = true; }, kJavaw, {}},
     };
-    for (const Case &c : cases) {
+    for (const OutcomeCase &c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
-        c.setUp();
-
-        EXPECT_EQ(Program(), c.program);
-        EXPECT_EQ(FakeList(kAliasDir), c.aliasDirAfter);
-        EXPECT_EQ(FakeList(kHome + "\\bin"), Names{"javaw.exe"});
+        ExpectOutcome(c.setUp, c.program, c.aliasDirAfter, Names{"javaw.exe"});
     }
 }
 
@@ -160,6 +172,77 @@ TEST_F(ProcessAliasTest, WithTheFlagOffNothingOnDiskIsTouched)
     EXPECT_TRUE(fake.listings.empty());
     EXPECT_TRUE(fake.deletedFiles.empty());
     EXPECT_EQ(fake.copyAttempts, 0);
+}
+
+// Today's runtimes: javaw.exe imports jli.dll (and the C runtime, since Java
+// 9) from its own bin. The copy starts only with them beside it.
+class ProcessAliasImportsTest : public ProcessAliasTest {
+protected:
+    void SetUp() override
+    {
+        ProcessAliasTest::SetUp();
+        FakeFind(kJavaw)->content = PeImage(true, {"jli.dll", "KERNEL32.dll", "VCRUNTIME140.dll", "USER32.dll"});
+        FakeAddFile(kHome + "\\bin\\jli.dll", kJliSize);
+        FakeAddFile(kHome + "\\bin\\vcruntime140.dll", kCrtSize);
+        FakeAddFile(kHome + "\\bin\\java.dll", 5000);   // not imported by javaw.exe
+    }
+
+    static constexpr int32_t kJliSize = 200000;
+    static constexpr int32_t kCrtSize = 90000;
+};
+
+TEST_F(ProcessAliasImportsTest, TheDllsFromBinGoBesideTheCopy)
+{
+    const std::string alias = kAliasDir + "\\tool.exe";
+    const Names today = {"VCRUNTIME140.dll", "jli.dll", "tool.exe"};
+    const OutcomeCase cases[] = {
+        {"each DLL of bin that javaw.exe imports is copied, system DLLs are not", [] {}, alias, today},
+        {"a DLL of the alias still in use with the source's size is reused",
+         [] {
+             FakeAddFile(kAliasDir + "\\tool.exe", kJavawSize).inUse = true;
+             FakeAddFile(kAliasDir + "\\jli.dll", kJliSize).inUse = true;
+         },
+         alias, today},
+        {"a stale DLL not in use is replaced and never deleted",
+         [] { FakeAddFile(kAliasDir + "\\jli.dll", 7); }, alias, today},
+        {"a DLL in use of another size: no alias",
+         [] { FakeAddFile(kAliasDir + "\\jli.dll", kJliSize - 1).inUse = true; }, kJavaw, {"jli.dll", "tool.exe"}},
+        {"a directory in a DLL's place: no alias",
+         [] { FakeAddDir(kAliasDir + "\\VCRUNTIME140.dll"); }, kJavaw, today},
+        {"an import table that cannot be read: no alias",
+         [] { FakeFind(kJavaw)->content = "MZ"; }, kJavaw, {"tool.exe"}},
+        {"an imported name that is a path: no alias",
+         [] { FakeFind(kJavaw)->content = PeImage(false, {"..\\bin\\jli.dll"}); }, kJavaw, {"tool.exe"}},
+        {"a PE32 javaw.exe (an i686 runtime) the same",
+         [] { FakeFind(kJavaw)->content = PeImage(false, {"jli.dll", "VCRUNTIME140.dll"}); }, alias, today},
+    };
+    for (const OutcomeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectOutcome(c.setUp, c.program, c.aliasDirAfter, {"java.dll", "javaw.exe", "jli.dll", "vcruntime140.dll"});
+        for (const std::string &deleted : fake.deletedFiles)
+            EXPECT_EQ(deleted.substr(deleted.size() - 4), ".exe");
+    }
+}
+
+TEST_F(ProcessAliasImportsTest, TheCopiesComeFromBinUnderTheImportedNames)
+{
+    EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+    EXPECT_EQ(fake.copies, (std::vector<std::pair<std::string, std::string>>{
+                               {kJavaw, kAliasDir + "\\tool.exe"},
+                               {kHome + "\\bin\\jli.dll", kAliasDir + "\\jli.dll"},
+                               {kHome + "\\bin\\VCRUNTIME140.dll", kAliasDir + "\\VCRUNTIME140.dll"}}));
+    EXPECT_EQ(FakeFind(kAliasDir + "\\jli.dll")->size, kJliSize);
+}
+
+// A runtime before Java 7 imports system DLLs only: one copy, nothing else
+// written.
+TEST_F(ProcessAliasTest, AJavawImportingOnlySystemDllsGetsOneCopy)
+{
+    FakeFind(kJavaw)->content = PeImage(false, {"KERNEL32.dll", "USER32.dll", "MSVCRT.dll"});
+
+    EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+    EXPECT_EQ(fake.copyAttempts, 1);
+    EXPECT_EQ(FakeList(kAliasDir), Names{"tool.exe"});
 }
 
 // Called directly, as PrepareLaunch calls it once RuntimePresent has

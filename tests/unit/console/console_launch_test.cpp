@@ -6,6 +6,7 @@
 // exit code.
 #include "tests/unit/fake_window.h"
 #include "tests/unit/launch_fixture.h"
+#include "tests/unit/pe_fixture.h"
 
 #include "core/paths.h"
 #include "core/variant.h"
@@ -107,7 +108,7 @@ TEST_F(ConsoleLaunchTest, StartsJavaExeWhereverTheLauncherLooksForARuntime)
          [] {
              FakeSetProperty(PROP_RUNTIME_DIR, "jre");
              FakeSetProperty(PROP_PROCESS_ALIAS, "true");
-             PlaceJava(kJre);
+             FakeAddTextFile(kJre + "\\bin\\java.exe", PeImage(false, {"KERNEL32.dll", "MSVCRT.dll"}));
          },
          kJre + "\\tovemira-tmp\\tool.exe", ""},
     };
