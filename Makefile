@@ -32,13 +32,15 @@ i686: deps
 	cmake -S . -B $(BUILD)/i686 $(CMAKE_FLAGS) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686.cmake >/dev/null
 	cmake --build $(BUILD)/i686 -j $(JOBS)
 	@mkdir -p $(DIST)
-	cp $(BUILD)/i686/tovemira-launcher.exe $(BUILD)/i686/sample.exe $(BUILD)/i686/sample.jar $(DIST)/
+	cp $(BUILD)/i686/tovemira-launcher.exe $(BUILD)/i686/tovemira-launcher-console.exe $(BUILD)/i686/sample.exe \
+		$(BUILD)/i686/sample.jar $(DIST)/
 
 x64: deps
 	cmake -S . -B $(BUILD)/x64 $(CMAKE_FLAGS) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64.cmake >/dev/null
 	cmake --build $(BUILD)/x64 -j $(JOBS)
 	@mkdir -p $(DIST)
-	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(BUILD)/x64/tools/tovemira.exe $(DIST)/
+	cp $(BUILD)/x64/tovemira-launcher-x64.exe $(BUILD)/x64/tovemira-launcher-console-x64.exe \
+		$(BUILD)/x64/tools/tovemira.exe $(DIST)/
 
 # bin/tovemira and the stubs in share/tovemira/ under PREFIX (DESTDIR is
 # honoured, as usual).

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Size rows for bench/run: the two stubs and the sample launcher's image.
+"""Size rows for bench/run: the GUI stubs, the console stubs beside them, and
+the sample launcher's image.
 
     bench/sizes.py DIST
 
 The sample launcher is its image followed by the JAR; its image ends where
 the raw data of its last section ends. The i686 stub, the product, is held
 to 20,480 bytes; the x86_64 stub and the sample launcher's image to 24,576
-bytes (tests/structure holds the stubs to the same limits).
+bytes (tests/structure holds the stubs to the same limits). The console
+stubs have the budgets of their GUI twins.
 """
 import struct
 import sys
@@ -38,13 +40,18 @@ def row(figure, size, limit=LIMIT):
 
 def main():
     dist = Path(sys.argv[1] if len(sys.argv) > 1 else "dist")
-    missing = [name for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe", "sample.exe")
+    missing = [name for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe", "tovemira-launcher-console.exe",
+                                 "tovemira-launcher-console-x64.exe", "sample.exe")
                if not (dist / name).is_file()]
     if missing:
         print("sizes: %s not in %s; run `make` first" % (", ".join(missing), dist), file=sys.stderr)
         return 1
     ok = row("i686 stub (tovemira-launcher.exe)", (dist / "tovemira-launcher.exe").stat().st_size, STUB_LIMIT)
     ok &= row("x86_64 stub (tovemira-launcher-x64.exe)", (dist / "tovemira-launcher-x64.exe").stat().st_size)
+    ok &= row("i686 console stub (tovemira-launcher-console.exe)",
+              (dist / "tovemira-launcher-console.exe").stat().st_size, STUB_LIMIT)
+    ok &= row("x86_64 console stub (tovemira-launcher-console-x64.exe)",
+              (dist / "tovemira-launcher-console-x64.exe").stat().st_size)
     sample = (dist / "sample.exe").read_bytes()
     end = image_end(sample)
     ok &= row("sample launcher image (sample.exe without JAR)", end)

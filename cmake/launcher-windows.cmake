@@ -7,6 +7,10 @@
 # its result to msvcrt's exit(). msvcrt.dll initialises itself when loaded.
 # Nothing in the launcher needs static constructors, so nothing is lost.
 #
+# Two variants are linked from the same sources: the GUI launcher and the
+# console launcher (objects compiled with TOVEMIRA_CONSOLE_LAUNCHER=1, image
+# linked for the console subsystem; see core/variant.h).
+#
 # The stub carries no resources at all, so a packager can add a resource
 # section as the image's last section. On i686 this file also builds the
 # sample: the sample Java application's JAR and the sample launcher
@@ -14,8 +18,10 @@
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(TOVEMIRA_LAUNCHER_NAME tovemira-launcher)
+    set(TOVEMIRA_CONSOLE_LAUNCHER_NAME tovemira-launcher-console)
 else()
     set(TOVEMIRA_LAUNCHER_NAME tovemira-launcher-x64)
+    set(TOVEMIRA_CONSOLE_LAUNCHER_NAME tovemira-launcher-console-x64)
 endif()
 
 # No -fdata-sections: on this target it moves zero-filled objects such as
@@ -30,26 +36,39 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
 else()
     set(TOVEMIRA_LAUNCHER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/discard-unwind.ld)
 endif()
-set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -mwindows -nostartfiles -static-libgcc -static-libstdc++
+set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -nostartfiles -static-libgcc -static-libstdc++
     -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section
     -Wl,--no-insert-timestamp -Wl,-T,${TOVEMIRA_LAUNCHER_LINKER_SCRIPT})
 
-# The launcher's code, compiled once for the stub and the sample.
-add_library(tovemira_launcher_objects OBJECT ${TOVEMIRA_LOGIC_SOURCES} ${CMAKE_SOURCE_DIR}/platform/win32.cpp)
-target_include_directories(tovemira_launcher_objects PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(tovemira_launcher_objects PRIVATE ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS})
-target_compile_definitions(tovemira_launcher_objects PRIVATE
-    TOVEMIRA_JAVA_DOWNLOAD_URL="${TOVEMIRA_JAVA_DOWNLOAD_URL}")
+# The launcher's code of one variant (console: 0 or 1).
+function(tovemira_launcher_objects target console)
+    add_library(${target} OBJECT ${TOVEMIRA_LOGIC_SOURCES} ${CMAKE_SOURCE_DIR}/platform/win32.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS})
+    target_compile_definitions(${target} PRIVATE
+        TOVEMIRA_JAVA_DOWNLOAD_URL="${TOVEMIRA_JAVA_DOWNLOAD_URL}" TOVEMIRA_CONSOLE_LAUNCHER=${console})
+endfunction()
 
-function(tovemira_launcher_image target output_name)
-    add_executable(${target} WIN32 $<TARGET_OBJECTS:tovemira_launcher_objects> ${ARGN})
+# The GUI launcher's code, compiled once for the stub and the sample.
+tovemira_launcher_objects(tovemira_launcher_objects 0)
+tovemira_launcher_objects(tovemira_console_launcher_objects 1)
+
+# An image of `objects` for `subsystem` (windows or console).
+function(tovemira_launcher_image target output_name objects subsystem)
+    if(subsystem STREQUAL "windows")
+        add_executable(${target} WIN32 $<TARGET_OBJECTS:${objects}> ${ARGN})
+    else()
+        add_executable(${target} $<TARGET_OBJECTS:${objects}> ${ARGN})
+    endif()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} LINKER_LANGUAGE CXX)
-    target_link_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_LINK_FLAGS})
+    target_link_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_LINK_FLAGS} -m${subsystem})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TOVEMIRA_LAUNCHER_LINKER_SCRIPT})
     target_link_libraries(${target} PRIVATE user32 advapi32 shell32)
 endfunction()
 
-tovemira_launcher_image(tovemira-launcher ${TOVEMIRA_LAUNCHER_NAME})
+tovemira_launcher_image(tovemira-launcher ${TOVEMIRA_LAUNCHER_NAME} tovemira_launcher_objects windows)
+tovemira_launcher_image(tovemira-console-launcher ${TOVEMIRA_CONSOLE_LAUNCHER_NAME}
+                        tovemira_console_launcher_objects console)
 
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     return()
@@ -78,7 +97,7 @@ add_custom_command(OUTPUT ${SAMPLE_RES}
     COMMENT "Compiling the sample's resources")
 
 # The image: the launcher's code with the sample's resources, .rsrc last.
-tovemira_launcher_image(tovemira-sample-image sample-image ${SAMPLE_RES})
+tovemira_launcher_image(tovemira-sample-image sample-image tovemira_launcher_objects windows ${SAMPLE_RES})
 
 # The finished sample launcher: the image followed by the JAR, unchanged.
 set(SAMPLE_EXE ${CMAKE_BINARY_DIR}/sample.exe)

@@ -1,6 +1,7 @@
 #include "core/messages.h"
 
 #include "core/text.h"
+#include "core/variant.h"
 #include "platform/platform.h"
 
 #ifndef TOVEMIRA_JAVA_DOWNLOAD_URL
@@ -102,9 +103,32 @@ static int ComposeWide(const char *const parts[REPORT_PARTS], uint16_t *wide)
     return overridden;
 }
 
+// The console launcher's report: "<errorTitle>: <text>" as one line on
+// standard error, overrides in place of their entries, line breaks inside
+// the text made blanks.
+static void WriteReportLine(const char *const parts[REPORT_PARTS])
+{
+    uint16_t line[sizeof errorTitle + REPORT_SIZE + 4];
+    uint32_t used = PlatformAnsiToWide(errorTitle, line, sizeof errorTitle);
+    used = used > 0 ? used - 1 : 0;
+    line[used++] = ':';
+    line[used++] = ' ';
+    ComposeWide(parts, line + used);
+    for (; line[used] != 0; used++)
+        if (line[used] == '\r' || line[used] == '\n')
+            line[used] = ' ';
+    line[used++] = '\r';
+    line[used++] = '\n';
+    PlatformWriteError(line, used);
+}
+
 void ReportError(const char *text, const char *second, const char *third, const char *fourth)
 {
     const char *const parts[REPORT_PARTS] = {text, second, third, fourth};
+    if (CONSOLE_LAUNCHER) {
+        WriteReportLine(parts);
+        return;
+    }
     uint16_t wide[REPORT_SIZE];
     if (ComposeWide(parts, wide)) {
         uint16_t caption[sizeof errorTitle];
@@ -127,5 +151,7 @@ void ReportTooLong(const char *item)
 
 void OpenJavaDownloadPage(void)
 {
+    if (CONSOLE_LAUNCHER)
+        return;   // the report line names the page instead
     PlatformShellOpen(JAVA_DOWNLOAD_PAGE);
 }

@@ -54,6 +54,8 @@ extern const char *const MESSAGE_CATALOGUE[MSG_CATALOGUE_SIZE];
 // narrow texts; else the wide one, each overridden part replaced by its
 // override and the others converted from the ANSI code page, under the
 // converted errorTitle. Either text is cut to 1023 characters.
+// The console launcher shows no box: it writes one line to standard error,
+// errorTitle, ": ", the wide text (line breaks in it made blanks), CR LF.
 void ReportError(const char *text, const char *second = nullptr,
                  const char *third = nullptr, const char *fourth = nullptr);
 
@@ -65,7 +67,8 @@ void ReportTooLong(const char *item);
 extern const char JAVA_DOWNLOAD_PAGE[];
 
 // Opens JAVA_DOWNLOAD_PAGE with the shell's verb "open"; does not wait.
-// Failures are ignored.
+// Failures are ignored. The console launcher opens nothing (its report of
+// the missing version names the page).
 void OpenJavaDownloadPage(void);
 
 #endif

@@ -5,8 +5,6 @@
 
 #include <string.h>
 
-static const char JAVAW_SUFFIX[] = "\\bin\\javaw.exe";
-
 const uint32_t PATH_UNITS = 260;
 
 // Converts `wide` into `narrow` (`size` bytes) when it comes back unchanged
@@ -60,9 +58,9 @@ int LauncherPath(char path[260])
 int RuntimeExePath(char *home, size_t size)
 {
     size_t length = strnlen(home, size);
-    if (length + sizeof JAVAW_SUFFIX > size)
+    if (length + strlen(RUNTIME_EXE_SUFFIX) + 1 > size)
         return 0;
-    return TextAppend(home, size, JAVAW_SUFFIX);
+    return TextAppend(home, size, RUNTIME_EXE_SUFFIX);
 }
 
 int RuntimePresent(const char *home)

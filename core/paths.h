@@ -4,12 +4,19 @@
 #ifndef TOVEMIRA_PATHS_H
 #define TOVEMIRA_PATHS_H
 
+#include "core/variant.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
+// The runtime's program below its home: bin\javaw.exe, or bin\java.exe in
+// the console launcher. Every runtime test and search looks for it.
+constexpr const char *RUNTIME_EXE_SUFFIX = CONSOLE_LAUNCHER ? "\\bin\\java.exe" : "\\bin\\javaw.exe";
+
 // Longest runtime home the launcher takes: its program path, the home and
-// "\bin\javaw.exe", must fit the 260-byte quoted program path with its two
-// double quotes (257 characters), so the home holds at most 243.
+// "\bin\javaw.exe" (the longer of the two names), must fit the 260-byte
+// quoted program path with its two double quotes (257 characters), so the
+// home holds at most 243.
 const size_t RUNTIME_HOME_MAX = 243;
 // Longest program path that SpawnRuntime can quote in 260 bytes.
 const size_t PROGRAM_PATH_MAX = 257;
@@ -41,11 +48,11 @@ int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE]);
 // LAUNCHER_PATH_NOT_ANSI when no form converts without loss.
 int LauncherPath(char path[260]);
 
-// Appends "\bin\javaw.exe" to the runtime home in `home` (a buffer of
+// Appends RUNTIME_EXE_SUFFIX to the runtime home in `home` (a buffer of
 // `size` bytes). Returns 1, or 0 when it does not fit (home unchanged).
 int RuntimeExePath(char *home, size_t size);
 
-// 1 when `home` is not empty and "\bin\javaw.exe" below it has a file
+// 1 when `home` is not empty and RUNTIME_EXE_SUFFIX below it has a file
 // status (which then lands in launchState.fileStatus); else 0. The home
 // itself is left unchanged.
 int RuntimePresent(const char *home);

@@ -3,6 +3,7 @@
 #include "core/launch_state.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "core/variant.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
 #include "runtime/process_alias.h"
@@ -87,7 +88,8 @@ static int ChangeWorkingDirectory(PlatformModule module, const char *launcherPat
 }
 
 // Settles the runtime home in runtimePath: the runtime directory beside the
-// launcher when bin\javaw.exe exists there, else an installed runtime.
+// launcher when its program (bin\javaw.exe, bin\java.exe in the console
+// launcher) exists there, else an installed runtime.
 // Returns 1, or 0 after a reported failure.
 static int ResolveRuntime(PlatformModule module, const char *launcherPath, int dirLength)
 {
@@ -150,11 +152,29 @@ int PrepareLaunch(const char *tail)
     if (!ResolveRuntime(module, launcherPath, dirLength))
         return 0;
 
-    // 7. The program to start: javaw.exe or its copy under the launcher's name.
+    // 7. The program to start: javaw.exe (java.exe) or its copy under the launcher's name.
     MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
 
     // 8. The argument line.
     return BuildArgumentLine(module, launcherPath, tail);
+}
+
+// The console launcher's launch: the runtime shares the launcher's console
+// and inherits its standard handles; Ctrl+C and Ctrl+Break reach it while
+// the launcher lives on; the launcher returns the runtime's exit status once
+// it has ended (1 when that cannot be read). No splash, no watchdog.
+static int RunInConsole(void)
+{
+    PlatformSurviveConsoleInterrupts();
+    launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
+    if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
+        ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
+        return 1;
+    }
+    launchState.childExitCode = 1;
+    PlatformWaitProcess(launchState.childProcess);
+    PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
+    return (int)launchState.childExitCode;
 }
 
 int LauncherMain(PlatformModule image, const char *tail, int showState)
@@ -162,6 +182,8 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     // 1. Prepare.
     if (!PrepareLaunch(tail))
         return 1;
+    if (CONSOLE_LAUNCHER)
+        return RunInConsole();
 
     // 2. The splash and wait flags, read through the running image.
     launchState.splashOn = ReadFlagProperty(nullptr, PROP_SPLASH_ON);

@@ -19,7 +19,9 @@ int StartupShowState(uint32_t flags, uint32_t showWindow);
 // Prepares and starts the launch. `image` is the running image's handle,
 // `tail` the arguments tail, `showState` the start-up show state. Returns
 // the exit code: 1 after a reported failure, 0 when started with neither
-// the splash nor the wait flag, else the runtime's last exit status.
+// the splash nor the wait flag, else the runtime's last exit status. The
+// console launcher ignores both flags: it always waits for the runtime
+// and returns its exit status.
 int LauncherMain(PlatformModule image, const char *tail, int showState);
 
 // Fills launchState: the error title, the working directory, the program

@@ -126,6 +126,24 @@ int PlatformProcessExitCode(PlatformProcess process, uint32_t *code);
 // 0 while it runs or when the handle cannot be waited on.
 int PlatformProcessEnded(PlatformProcess process);
 
+// Waits until the process has ended (WaitForSingleObject without a time
+// limit). Returns at once for a handle that cannot be waited on.
+void PlatformWaitProcess(PlatformProcess process);
+
+// ---------------------------------------------------------------- console
+
+// Keeps the launcher alive through Ctrl+C and Ctrl+Break: installs a console
+// control handler that reports those two events handled (a handler of its
+// own, not the ignore-all setting, which a started program would inherit).
+// Every process on the console still gets the events through its own
+// handlers; closing the console still ends the launcher.
+void PlatformSurviveConsoleInterrupts(void);
+
+// Writes `units` UTF-16 units of `text` to standard error: as they are
+// (WriteConsoleW) when standard error is a console, else as UTF-8 bytes (a
+// file, a pipe). Nothing is written when there is no standard error.
+void PlatformWriteError(const uint16_t *text, uint32_t units);
+
 // ---------------------------------------------------------------- registry (read only)
 
 // Opens `path` under HKEY_LOCAL_MACHINE with the access mask given (1: query

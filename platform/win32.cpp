@@ -30,6 +30,13 @@ extern "C" void WinMainCRTStartup(void)
     exit(ProcessEntry());
 }
 
+// The same entry under the name the linker looks for in a console image.
+// Each image keeps only the entry it is linked with.
+extern "C" void mainCRTStartup(void)
+{
+    exit(ProcessEntry());
+}
+
 // ---------------------------------------------------------------- process start-up
 
 const char *PlatformCommandLine(void)
@@ -188,6 +195,56 @@ int PlatformProcessExitCode(PlatformProcess process, uint32_t *code)
 int PlatformProcessEnded(PlatformProcess process)
 {
     return WaitForSingleObject((HANDLE)process, 0) == WAIT_OBJECT_0;
+}
+
+void PlatformWaitProcess(PlatformProcess process)
+{
+    WaitForSingleObject((HANDLE)process, INFINITE);
+}
+
+// ---------------------------------------------------------------- console
+
+// Only the console launcher uses these; its objects are compiled with
+// TOVEMIRA_CONSOLE_LAUNCHER=1 (core/variant.h). In the GUI launcher they do
+// nothing: an import stays in an image even when the code calling it is
+// dropped, so they must not call into the system there.
+#ifndef TOVEMIRA_CONSOLE_LAUNCHER
+#define TOVEMIRA_CONSOLE_LAUNCHER 0
+#endif
+static const int consoleImage = TOVEMIRA_CONSOLE_LAUNCHER;
+
+// Ctrl+C and Ctrl+Break are handled by letting them pass: the program on the
+// console decides. Any other event (the console closing, logging off) goes
+// on to the default handler, which ends the launcher.
+static BOOL WINAPI SurviveInterrupt(DWORD event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+void PlatformSurviveConsoleInterrupts(void)
+{
+    if (!consoleImage)
+        return;
+    SetConsoleCtrlHandler(SurviveInterrupt, TRUE);
+}
+
+void PlatformWriteError(const uint16_t *text, uint32_t units)
+{
+    if (!consoleImage)
+        return;
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode, written;
+    if (GetConsoleMode(error, &mode)) {
+        WriteConsoleW(error, text, units, &written, NULL);
+        return;
+    }
+    // At most three bytes a unit (a pair of surrogates takes four for two).
+    char bytes[3 * 1200];
+    if (units > sizeof bytes / 3)
+        units = sizeof bytes / 3;
+    int size = WideCharToMultiByte(CP_UTF8, 0, (const WCHAR *)text, (int)units, bytes, sizeof bytes, NULL, NULL);
+    if (size > 0)
+        WriteFile(error, bytes, (DWORD)size, &written, NULL);
 }
 
 // ---------------------------------------------------------------- registry (read only)

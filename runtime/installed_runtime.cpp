@@ -47,6 +47,20 @@ int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size
 
 void ReportVersionNotFound(void)
 {
+    if (CONSOLE_LAUNCHER) {
+        // A console opens no page: the one line says where Java is.
+        char window[512];
+        TextCopy(window, sizeof window, launchState.versionFloor);
+        if (launchState.versionCeiling[0] != '\0') {
+            TextAppend(window, sizeof window, " - ");
+            TextAppend(window, sizeof window, launchState.versionCeiling);
+        }
+        TextAppend(window, sizeof window, " (");
+        TextAppend(window, sizeof window, JAVA_DOWNLOAD_PAGE);
+        TextAppend(window, sizeof window, ")");
+        ReportError(MSG_VERSION_NOT_FOUND, window);
+        return;
+    }
     if (launchState.versionCeiling[0] != '\0')
         ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor, " - ", launchState.versionCeiling);
     else

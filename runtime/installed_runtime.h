@@ -46,7 +46,8 @@ void ScanVersionKeys(PlatformKey key, int32_t source);
 int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t size);
 
 // Reports MSG_VERSION_NOT_FOUND with the version window, then opens the
-// Java download page.
+// Java download page; the console launcher instead ends its report line
+// with the page's address in parentheses.
 void ReportVersionNotFound(void);
 
 #endif

@@ -33,6 +33,7 @@ const Shown SHOWN[] = {
     {"icon", "\"app.png\"", "an .ico file, or a .png made into one"},
     {"stub", "\"tovemira-launcher.exe\"", "default: the one installed with tovemira"},
     {"manifest", "true", "store the application manifest (default true)"},
+    {"console", "false", "true: the console launcher, for command-line programs"},
     {"runtime_dir", "\"jre\"", "a Java runtime beside the launcher, tried first"},
     {"min_version", "\"1.8\"", "else an installed runtime inside this version window"},
     {"max_version", "\"\"", "the newest runtime taken; empty: no limit"},
@@ -69,7 +70,7 @@ const Shown SHOWN[] = {
 
 // Keys that are neither properties nor fields of the tables below, placed
 // before the property of the same table.
-const char *const FILE_KEYS[] = {"jar", "output", "icon", "stub", "manifest"};
+const char *const FILE_KEYS[] = {"jar", "output", "icon", "stub", "manifest", "console"};
 const char *const SPLASH_FILE_KEYS[] = {"splash.image", "splash.background"};
 const char *const REQUIRED[] = {"jar"};
 

@@ -91,7 +91,18 @@ void PathsLeaveRoom(Findings &f) {
     }
 }
 
+// A console launcher never shows a splash: each splash setting is refused.
+void ConsoleShowsNoSplash(Findings &f) {
+    if (!f.settings.console) return;
+    const char *fix = ": a console launcher shows no splash; remove it from the config ([splash])";
+    for (uint16_t id : {PROPERTY_SPLASH_ON, PROPERTY_SPLASH_CLOSE_TITLE, PROPERTY_SPLASH_SECONDS,
+                        PROPERTY_SPLASH_TIMEOUT_FAILS})
+        if (f.Stored(id)) f.Problem(Name(*FindPropertyById(id)) + fix);
+    if (f.settings.bitmap) f.Problem(std::string("splash.image (bitmap 1)") + fix);
+}
+
 void SplashCanShow(Findings &f) {
+    if (f.settings.console) return;   // ConsoleShowsNoSplash
     bool on = f.IsSet(PROPERTY_SPLASH_ON);
     const std::string *seconds = f.Stored(PROPERTY_SPLASH_SECONDS);
     if (on && !seconds) f.Problem("the splash is on but no splash.timeout is stored");
@@ -184,8 +195,8 @@ void VersionWindowReadable(Findings &f) {
 
 // The table: each rule adds its findings.
 using Rule = void (*)(Findings &);
-const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, SplashCanShow, RuntimeCanBeFound,
-                      ArgumentLineFits, VersionWindowReadable};
+const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable};
 
 }  // namespace
 

@@ -21,6 +21,7 @@ struct Finding {
 struct LaunchSettings {
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text as the launcher reads it
     bool bitmap = false;                          // bitmap 1 is there
+    bool console = false;                         // the console launcher: it shows no splash
 };
 
 // Every rule's findings for `settings`, problems and warnings in table order.

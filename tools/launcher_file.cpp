@@ -182,6 +182,7 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
 void CheckProperties(const LauncherFile &l, Findings &f) {
     LaunchSettings settings;
     settings.bitmap = l.bitmap.has_value();
+    settings.console = l.pe.subsystem == 3;   // the console launcher
     for (const auto &[id, p] : l.properties) {
         const PropertyInfo &info = *FindPropertyById(id);
         std::string name = std::string(info.key) + " (" + std::to_string(id) + ")";

@@ -18,6 +18,19 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *DEFAULT_STUB = "tovemira-launcher.exe";
+const char *X64_STUB = "tovemira-launcher-x64.exe";
+const char *CONSOLE_STUB = "tovemira-launcher-console.exe";
+const char *CONSOLE_X64_STUB = "tovemira-launcher-console-x64.exe";
+const uint16_t SUBSYSTEM_CONSOLE = 3;
+
+// The stub the config names (or the default); with console = true, one of
+// the two GUI stubs named so is taken in its console twin.
+fs::path NamedStub(const WrapConfig &config) {
+    fs::path named = fs::u8path(config.stub.value_or(DEFAULT_STUB));
+    if (config.console && named.filename() == DEFAULT_STUB) named.replace_filename(CONSOLE_STUB);
+    if (config.console && named.filename() == X64_STUB) named.replace_filename(CONSOLE_X64_STUB);
+    return named;
+}
 
 // Runs `step`, prefixing any FormatError with `what`.
 template <typename F>
@@ -105,7 +118,7 @@ std::vector<fs::path> StubDirectories(const fs::path &toolDirectory, const fs::p
 fs::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
                      const std::vector<fs::path> &directories) {
     if (flag) return fs::u8path(*flag);
-    fs::path named = fs::u8path(config.stub.value_or(DEFAULT_STUB));
+    fs::path named = NamedStub(config);
     std::error_code ec;
     if (config.stub) {
         fs::path beside = config.directory / named;
@@ -204,13 +217,29 @@ std::vector<OutputPart> ArchiveParts(const FileContent &jar, const ArchiveReport
             OutputPart(ByteView(all.data + field + 8, all.size - field - 8), &jar)};
 }
 
+// 1 when the stub is a console program; a stub that is no sound image
+// counts as none (BuildLauncherImage names its fault).
+bool ConsoleStub(ByteView stub) {
+    try {
+        return ReadPeImage(stub).subsystem == SUBSYSTEM_CONSOLE;
+    } catch (const FormatError &) {
+        return false;
+    }
+}
+
 // The rules `check` applies, applied before anything is written: problems
-// refuse the wrap (naming the config), warnings are kept for printing.
-void ApplyLaunchRules(const WrapConfig &config, std::vector<std::string> *warnings) {
+// refuse the wrap (naming the config), warnings are kept for printing. The
+// launcher is a console one when its stub is.
+void ApplyLaunchRules(const WrapConfig &config, ByteView stub, const fs::path &stubPath,
+                      std::vector<std::string> *warnings) {
     LaunchSettings settings;
     settings.properties = config.properties;
     settings.bitmap = config.bitmap.has_value();
+    settings.console = ConsoleStub(stub);
     std::string problems;
+    if (config.console && !settings.console)
+        problems = "console = true, but the stub " + PathText(stubPath) + " is no console program; take " +
+                   CONSOLE_STUB + " or " + CONSOLE_X64_STUB + " (--stub, or stub = in the config)";
     for (const Finding &f : CheckLaunchSettings(settings)) {
         if (f.warning) warnings->push_back(f.text);
         else problems += (problems.empty() ? "" : "; ") + f.text;
@@ -241,9 +270,9 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
 
     RefuseOverwritingInputs(config, stubPath, output);
     CheckOutputTarget(output);
-    ApplyLaunchRules(config, &result.warnings);
-
     Bytes stub = ReadInput(stubPath, STUB);
+    ApplyLaunchRules(config, stub, stubPath, &result.warnings);
+
     LauncherContent content;
     content.properties = config.properties;
     content.messages = config.messages;

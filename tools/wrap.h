@@ -56,7 +56,12 @@ void RefuseOverwritingInputs(const WrapConfig &config, const std::filesystem::pa
 
 // Where the stub is: `flag` when given, else the config's `stub` (relative
 // to the config's directory; a bare name not found there is taken from
-// `toolDirectory`), else tovemira-launcher.exe in `toolDirectory`.
+// `toolDirectory`), else tovemira-launcher.exe in `toolDirectory`. With
+// console = true the default is tovemira-launcher-console.exe, and a
+// config's stub named tovemira-launcher.exe or tovemira-launcher-x64.exe
+// is taken as tovemira-launcher-console.exe or
+// tovemira-launcher-console-x64.exe in the same place; `flag` is taken as
+// it is.
 std::filesystem::path ResolveStub(const WrapConfig &config, const std::optional<std::string> &flag,
                                   const std::filesystem::path &toolDirectory);
 

@@ -115,9 +115,9 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
         ReadRuntimeSearch(config, key, node);
     } else if (key == "splash.background") {
         config.splashBackground = Checked(node, key, [&] { return ParseColour(TextValue(node, key)); });
-    } else if (key == "manifest") {
+    } else if (key == "manifest" || key == "console") {
         if (!node.is_boolean()) Fail(node, key, "must be true or false");
-        config.manifest = node.as_boolean()->get();
+        (key == "manifest" ? config.manifest : config.console) = node.as_boolean()->get();
     } else if (const VersionField *field = key.rfind("version.", 0) == 0 ? FindVersionField(key.substr(8)) : nullptr) {
         config.version.*field->member = VersionText(node, key, *field);
     } else if (const PropertyInfo *info = FindPropertyByKey(key)) {

@@ -10,6 +10,8 @@
 //   jvm_options, app_args            # text properties (strings)
 //   process_alias, wait              # flags
 //   manifest = true                  # the application manifest; default true
+//   console = true                   # a command-line program: the console
+//                                    # stub (default false, the GUI stub)
 //   [splash]
 //   on, timeout_fails                # flags
 //   image = "splash.bmp", close_title = "...", timeout = 30
@@ -72,6 +74,7 @@ struct WrapConfig {
     std::optional<std::filesystem::path> bitmap;
     std::optional<Rgb> splashBackground;          // for a PNG splash image; default white
     bool manifest = true;
+    bool console = false;                         // console = true: the console launcher
     VersionSettings version;
     std::optional<std::filesystem::path> output;
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL

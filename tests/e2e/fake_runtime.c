@@ -44,6 +44,10 @@
  *     echo-stdin        copy standard input to standard output up to its end
  *     exit CODE         append "end=<unix time>" and end with CODE
  *     sysexit CODE      append "end=<unix time>" and ExitProcess(CODE)
+ *     ctrl-handler      install a console control handler that appends
+ *                       "ctrl=<event>" and reports the event handled
+ *     mark NAME         create the empty file NAME in the scenario directory
+ *     wait-ctrl MS      wait until that handler has run, at most MS ms
  * A missing control file or its end means "exit 0".
  *
  * exit and sysexit differ in jli.dll only. There the actions run as the
@@ -265,6 +269,44 @@ static int DoSystemExit(const char *arg, DWORD *code)
     ExitProcess((UINT)strtoul(arg, NULL, 10));
 }
 
+static HANDLE ctrlSeen;
+
+static BOOL WINAPI RecordCtrl(DWORD event)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%lu", (unsigned long)event);
+    AppendRecord("ctrl", text);
+    SetEvent(ctrlSeen);
+    return TRUE;
+}
+
+static int DoCtrlHandler(const char *arg, DWORD *code)
+{
+    (void)arg; (void)code;
+    ctrlSeen = CreateEventA(NULL, TRUE, FALSE, NULL);
+    SetConsoleCtrlHandler(RecordCtrl, TRUE);
+    return 0;
+}
+
+static int DoMark(const char *arg, DWORD *code)
+{
+    (void)code;
+    char mark[MAX_PATH + 64];
+    snprintf(mark, sizeof mark, "%.*s\\%s", (int)(strrchr(recordPath, '\\') - recordPath), recordPath, arg);
+    FILE *f = fopen(mark, "wb");
+    if (f)
+        fclose(f);
+    return 0;
+}
+
+static int DoWaitCtrl(const char *arg, DWORD *code)
+{
+    (void)code;
+    if (ctrlSeen)
+        WaitForSingleObject(ctrlSeen, (DWORD)atoi(arg));
+    return 0;
+}
+
 static const struct {
     const char *name;
     int (*run)(const char *arg, DWORD *code);
@@ -277,6 +319,9 @@ static const struct {
     {"echo-stdin", DoEchoStdin},
     {"exit", DoExit},
     {"sysexit", DoSystemExit},
+    {"ctrl-handler", DoCtrlHandler},
+    {"mark", DoMark},
+    {"wait-ctrl", DoWaitCtrl},
 };
 
 /* Runs the control file's actions; returns the code to end with. */

@@ -50,6 +50,8 @@ class Run:
         self.helpers = os.path.join(args.windows_build, "tests", "e2e")
         self.tovemira = self._find(["tovemira"], [args.dist, os.path.join(args.host_build or "", "tools")])
         self.stub = self._find([args.stub_name], [args.dist, args.windows_build])
+        self.console_stub = self._find([args.stub_name.replace("tovemira-launcher", "tovemira-launcher-console")],
+                                       [args.dist, args.windows_build])
         self.download_url = args.download_url or cached_download_url(args.host_build)
         # The stand-in runtime's files (standin.py): a Windows build's
         # tests/e2e directory; --javaw names a file in it.
@@ -136,7 +138,7 @@ class Run:
         fixtures.write_config(config, jar, row.props, self.bitmap if row.splash_image else None)
         target = s.win_to_unix(row.launcher)
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        fixtures.wrap(self.tovemira, config, self.stub, target)
+        fixtures.wrap(self.tovemira, config, self.console_stub if row.console else self.stub, target)
         if row.large_jar and (os.path.getsize(target) - os.path.getsize(jar)) % 65536:
             raise SystemExit("run_e2e: %s: the archive does not start on a 64 KiB boundary" % row.name)
         if row.overlong:
@@ -171,7 +173,8 @@ class Run:
         # A row with installs of its own sees JAVA_HOME only when it sets it.
         env = dict({"JAVA_HOME": ""} if row.registry is not None else {}, **row.env)
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
-                          timeout_ms=self.launch_timeout * 1000, show=row.show, env=env, elevated=row.elevated)
+                          timeout_ms=self.launch_timeout * 1000, show=row.show, env=env, elevated=row.elevated,
+                          console=row.console and console_job(row.console))
         during = getattr(self, "during_" + row.check, None) if row.check else None
         seen = during(s, row, job) if during else None
         result = job.wait(timeout=self.launch_timeout + 30)
@@ -213,6 +216,8 @@ class Run:
                 if len(records) > 1:
                     expect("the runtime was started %d times" % len(records))
 
+        if row.console:
+            self.check_console(row, job, records, expect)
         if row.check:
             getattr(self, "check_" + row.check)(s, row, job, result, records, seen, expect)
         return problems
@@ -245,6 +250,32 @@ class Run:
             time.sleep(0.2)
 
     # ------------------------------------------------------------ further checks
+
+    def check_console(self, row, job, records, expect):
+        """What the console launcher's standard handles carried, the text on
+        its console, and what the application's C runtime got."""
+        c = row.console
+        seen = {}
+        for name in ("stdout", "stderr", "screen"):
+            path = os.path.join(job.dir, name + ".txt")
+            seen[name] = open(path, "rb").read() if os.path.exists(path) else None
+        for name in ("stdout", "stderr"):
+            want = getattr(c, name)
+            if want is not None:
+                want = want.replace(b"%(page)s", self.download_url.encode("ascii"))
+                if seen[name] != want:
+                    expect("standard %s %r, expected %r" % (name[3:], seen[name], want))
+        if c.screen is not None:
+            text = (seen["screen"] or b"").decode("utf-8", "replace")
+            if c.screen not in text.splitlines():
+                expect("the console shows %r, expected a line %r" % (text, c.screen))
+        if c.args is not None and records:
+            argc = int(records[0].get("jli.argc", b"0"))
+            args = [records[0].get("jli.argv.%d" % i) for i in range(1, argc)]
+            if args != c.args:
+                expect("the arguments java.exe split %r, expected %r" % (args, c.args))
+        if c.ctrl_c and records and records[0].get("ctrl") != b"0":
+            expect("the application's handler saw no Ctrl+C (ctrl=%r)" % records[0].get("ctrl"))
 
     def check_short_paths(self, s, row, job, result, records, seen, expect):
         """The launcher in a folder the ANSI code page cannot spell: the
@@ -422,6 +453,21 @@ class Run:
             expect("the watcher never saw the splash window")
         elif any(w["style"] & WS_VISIBLE for w in states):
             expect("the splash showed although the launcher was started hidden")
+
+
+def console_job(console):
+    """The runner's job lines for a console row's standard handles (see
+    runner.c), file names relative to the scenario directory."""
+    lines = {}
+    if console.handles in ("file", "pipe"):
+        lines.update(stdout="stdout.txt", stderr="stderr.txt", pipe="1" if console.handles == "pipe" else "0")
+    else:
+        lines.update(console="1", screen="screen.txt")
+    if console.stdin is not None:
+        lines["stdin"] = ("stdin.txt", console.stdin)
+    if console.ctrl_c:
+        lines["ctrlc"] = "ready"
+    return lines
 
 
 def check_record(rec, want, expect):

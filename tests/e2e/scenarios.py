@@ -62,7 +62,7 @@ class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
                  check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False,
-                 elevated=False):
+                 elevated=False, console=None):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         # packager config keys -> values; the registry search is the legacy
@@ -93,10 +93,33 @@ class Row:
         # started as "Run as administrator" would (an elevated token); by
         # default unelevated, as a standard user's programs run
         self.elevated = elevated
+        # The console launcher (its stub, console = true) and its standard
+        # handles: a Console of what goes in and what must come out.
+        self.console = console
+        if console is not None:
+            self.props["console"] = True
 
     def command_line(self):
         line = '"%s"' % self.launcher
         return line + (" " + self.tail if self.tail else "")
+
+
+class Console:
+    """A console launcher's standard handles. `handles`: "file" (output and
+    error each to a file), "pipe" (each through a pipe) or "console" (the
+    runner's console: the screen's text is read back afterwards). `stdin`:
+    bytes fed from a file. `stdout`, `stderr`, `screen`: what must come out
+    (bytes; the screen as text), None: not looked at. `ctrl_c`: Ctrl+C is
+    sent once the application has made the file "ready"."""
+
+    def __init__(self, handles, stdin=None, stdout=None, stderr=None, screen=None, ctrl_c=False, args=None):
+        self.handles = handles
+        self.stdin = stdin
+        self.stdout = stdout
+        self.stderr = stderr
+        self.screen = screen
+        self.ctrl_c = ctrl_c
+        self.args = args                    # the arguments java.exe split and handed to JLI_Launch
 
 
 def started(path, cmdline, cwd=r"C:\Start"):
@@ -114,6 +137,10 @@ PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
 PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
 PLAIN_START = started(PLAIN_PROGRAM, PLAIN_LINE)
 WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
+# The console launcher's runtime beside it: bin\java.exe (today's shape holds it).
+CONSOLE_BESIDE = {JRE: JAVAW}
+CONSOLE_PROGRAM = r"C:\Apps\Tool\jre\bin\java.exe"
+CONSOLE_LINE = r'"C:\Apps\Tool/jre\bin\java.exe" -jar "C:\Apps\Tool\tool.exe"'
 VERSION_PROPS = {
     "version.file_version": "4.3.2.1",
     "version.product_version": "4.3 beta",
@@ -303,6 +330,35 @@ ROWS = [
     Row("messages-preset-fr-item", props={"messages.language": "fr", "runtime_dir": "jre"}, homes=BESIDE,
         tail="y" * 2048, exit=1,
         dialogs=[("Erro", "Valeur trop longue : arguments de la ligne de commande.")]),
+    # ---- the console launcher: java.exe, the standard handles, the exit code, errors on standard error
+    Row("console-output-to-files", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE, tail='"two words" x',
+        java=["print hello out", "eprint hello err", "exit 0"], exit=0,
+        console=Console("file", stdout=b"hello out\r\n", stderr=b"hello err\r\n", 
+                        args=[b"-jar", b"C:\\Apps\\Tool\\tool.exe", b"two words", b"x"]),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE + ' "two words" x')),
+    Row("console-output-through-pipes", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["print to the pipe", "eprint to the other pipe", "exit 3"], exit=3,
+        console=Console("pipe", stdout=b"to the pipe\r\n", stderr=b"to the other pipe\r\n"),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    Row("console-input-from-file", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["echo-stdin", "exit 300"], exit=300,
+        console=Console("pipe", stdin=b"line one\r\nline two\r\n", stdout=b"line one\r\nline two\r\n", stderr=b""),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    # The global installs are 1.4.2 to 1.8.0: nothing fits 9 (compared as texts).
+    Row("console-no-runtime", props={"error_title": TITLE, "min_version": "9"}, exit=1,
+        console=Console("file", stdout=b"", stderr=(TITLE + ": ").encode("utf-8")
+                        + VERSION_NOT_FOUND.decode("cp1252").encode("utf-8") + b"9 (%(page)s)\r\n")),
+    Row("console-no-runtime-on-the-console", props={"error_title": TITLE, "runtime_dir": "jre",
+                                                   "messages.no_runtime": MESSAGE_RU_JA},
+        homes={JRE: JAVAW_OLD}, exit=1, console=Console("console", screen=TITLE + ": " + MESSAGE_RU_JA)),
+    Row("console-ctrl-c", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["ctrl-handler", "mark ready", "wait-ctrl 20000", "exit 42"], exit=42, check="ends_with_app",
+        console=Console("console", ctrl_c=True), runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    # The worked example as a command-line tool (the i686 run takes this row too).
+    Row("console-worked-example", props=WORKED_EXAMPLE, homes=CONSOLE_BESIDE, tail="report.txt",
+        java=["print report written", "exit 300"], exit=300,
+        console=Console("file", stdout=b"report written\r\n", stderr=b""),
+        runtime=started(CONSOLE_PROGRAM, r'"C:\Apps\Tool/jre\bin\java.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
 ]
 
 

@@ -202,14 +202,17 @@ class WineSession:
     # ------------------------------------------------------------ processes
 
     def start_job(self, name, cmdline, control=(), cwd=r"C:\Start", timeout_ms=60000, env=None, show=None,
-                  elevated=False):
+                  elevated=False, console=None):
         """Starts runner.exe on one command line (bytes, passed byte for byte)
         and returns a Job. `show`: a show state handed over in the start-up
         information (STARTF_USESHOWWINDOW), None for none. The program runs
         unelevated, as a standard user's programs do, unless `elevated`. The scenario directory C:\\e2e\\<name> holds the
         job, its result, the stand-in runtime's control lines (see
-        fake_javaw.c) and whatever the stand-in records."""
-        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {}, show, elevated)
+        fake_javaw.c) and whatever the stand-in records. `console`: the
+        runner's lines for a console program's standard handles (runner.c),
+        each a file name in the scenario directory, or (file name, bytes to
+        write there first), or a value."""
+        return Job(self, name, cmdline, control, cwd, timeout_ms, env or {}, show, elevated, console)
 
     # ------------------------------------------------------------ what was seen
 
@@ -258,14 +261,16 @@ class WineSession:
 
 
 class Job:
-    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env, show=None, elevated=False):
+    def __init__(self, session, name, cmdline, control, cwd, timeout_ms, env, show=None, elevated=False,
+                 console=None):
         self.session = session
         self.name = name
         self.dir_win = "C:\\e2e\\" + name
         self.dir = session.win_to_unix(self.dir_win)
         os.makedirs(self.dir, exist_ok=True)
         for f in os.listdir(self.dir):
-            if f.endswith(".rec") or f in ("result.txt", "java.ctl"):
+            if f.endswith(".rec") or f in ("result.txt", "java.ctl", "stdin.txt", "stdout.txt", "stderr.txt",
+                                            "screen.txt", "ready"):
                 os.remove(os.path.join(self.dir, f))
         with open(os.path.join(self.dir, "java.ctl"), "wb") as f:
             f.write("".join(l + "\r\n" for l in control).encode(CODEPAGE))
@@ -287,6 +292,15 @@ class Job:
             lines.append(b"show=%d" % show)
         if elevated:
             lines.append(b"elevated=1")
+        for k, v in (console or {}).items():
+            if isinstance(v, tuple):
+                v, content = v
+                with open(os.path.join(self.dir, v), "wb") as f:
+                    f.write(content)
+            if k in ("pipe", "console"):
+                lines.append(("%s=%s" % (k, v)).encode(CODEPAGE))
+            else:
+                lines.append(("%s=%s\\%s" % (k, self.dir_win, v)).encode(CODEPAGE))
         job_win = self.dir_win + "\\job.txt"
         with open(session.win_to_unix(job_win), "wb") as f:
             f.write(b"\r\n".join(lines) + b"\r\n")

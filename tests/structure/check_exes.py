@@ -6,6 +6,8 @@
                                      one more section header, at most 20,480
                                      bytes (the x86_64 twin: 24,576)
     check_exes.py x64 DIST           the x86_64 twin: PE32+, GUI, plain imports
+    check_exes.py console DIST       the console stubs, i686 and x86_64: the same
+                                     checks, console subsystem
     check_exes.py launcher EXE JAR STUB [--manifest]
                                      a launcher file with the sample's settings:
                                      resources, .rsrc last, the image ends there
@@ -23,7 +25,7 @@ from pathlib import Path
 
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
 MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
-SUBSYSTEM_GUI = 2
+SUBSYSTEM_GUI, SUBSYSTEM_CONSOLE = 2, 3
 DLLCHAR_DYNAMIC_BASE = 0x40
 DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC = 1, 2, 5
 RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
@@ -127,9 +129,9 @@ def file_description(path):
     return subprocess.run(["file", "-b", str(path)], capture_output=True, text=True, check=True).stdout.strip()
 
 
-def check_common(pe, label, machine):
+def check_common(pe, label, machine, subsystem=SUBSYSTEM_GUI):
     check(pe.machine == machine, "%s: machine 0x%x" % (label, pe.machine))
-    check(pe.subsystem == SUBSYSTEM_GUI, "%s: subsystem %d, not GUI" % (label, pe.subsystem))
+    check(pe.subsystem == subsystem, "%s: subsystem %d, not %d" % (label, pe.subsystem, subsystem))
     dlls = pe.imported_dlls()
     check({d.lower() for d in dlls} <= ALLOWED_DLLS, "%s: imports %s" % (label, ", ".join(dlls)))
     check(any(d.lower() == "kernel32.dll" for d in dlls), "%s: kernel32 not imported" % label)
@@ -147,13 +149,13 @@ def section_bytes(pe, section):
     return pe.data[section["rawptr"]:section["rawptr"] + section["rawsize"]]
 
 
-def check_plain_stub(path, machine, description):
+def check_plain_stub(path, machine, description, subsystem=SUBSYSTEM_GUI):
     data = path.read_bytes()
     pe = Pe(data)
     label = path.name
     check(file_description(path).startswith(description),
           "%s: file says %r" % (label, file_description(path)))
-    check_common(pe, label, machine)
+    check_common(pe, label, machine, subsystem)
     check(pe.resources() == [], "%s: carries resources" % label)
     rsrc = [s for s in pe.sections if s["name"] == ".rsrc"]
     check(not rsrc or pe.last_section()["name"] == ".rsrc", "%s: .rsrc is not the last section" % label)
@@ -224,12 +226,17 @@ def check_launcher(path, jar_path, stub_path, manifest=False):
 
 def main():
     args = sys.argv[1:]
-    if args[:1] in (["stub"], ["x64"]) and len(args) == 2:
+    if args[:1] in (["stub"], ["x64"], ["console"]) and len(args) == 2:
         dist = Path(args[1])
         if args[0] == "stub":
             check_plain_stub(dist / "tovemira-launcher.exe", MACHINE_I386, "PE32 executable (GUI) Intel 80386")
-        else:
+        elif args[0] == "x64":
             check_plain_stub(dist / "tovemira-launcher-x64.exe", MACHINE_AMD64, "PE32+ executable (GUI) x86-64")
+        else:
+            check_plain_stub(dist / "tovemira-launcher-console.exe", MACHINE_I386,
+                             "PE32 executable (console) Intel 80386", SUBSYSTEM_CONSOLE)
+            check_plain_stub(dist / "tovemira-launcher-console-x64.exe", MACHINE_AMD64,
+                             "PE32+ executable (console) x86-64", SUBSYSTEM_CONSOLE)
     elif args[:1] == ["launcher"] and len(args) in (4, 5) and args[4:] in ([], ["--manifest"]):
         check_launcher(Path(args[1]), Path(args[2]), Path(args[3]), manifest=args[4:] == ["--manifest"])
     else:

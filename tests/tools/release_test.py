@@ -153,7 +153,8 @@ class Release(unittest.TestCase):
     def check_installed_tool(self, root, tool):
         """The tool in `root` finds its own stubs: the sample wrapped with no
         --stub equals the reference."""
-        for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe"):
+        for name in ("tovemira-launcher.exe", "tovemira-launcher-x64.exe", "tovemira-launcher-console.exe",
+                     "tovemira-launcher-console-x64.exe"):
             self.assertEqual((root / "share/tovemira" / name).read_bytes(), (DIST / name).read_bytes())
         out = self.dir / (root.name + "-wrapped.exe")
         ok(self.wrap_without_config(tool, out))
@@ -164,13 +165,21 @@ class Release(unittest.TestCase):
         ok(run(tool, "wrap", "--jar", JAR, "-o", out64, "--set", "min_version=1.8",
                "--set", "stub=tovemira-launcher-x64.exe", cwd=self.dir))
         self.assertEqual(json.loads(ok(run(tool, "inspect", "--json", out64)).stdout)["architecture"], "x86-64")
+        # console = true takes the console stub installed beside the others.
+        for stub, machine in (("tovemira-launcher.exe", "i386"), ("tovemira-launcher-x64.exe", "x86-64")):
+            out_console = self.dir / (root.name + "-console-" + machine + ".exe")
+            ok(run(tool, "wrap", "--jar", JAR, "-o", out_console, "--set", "min_version=1.8",
+                   "--set", "console=true", "--set", "stub=" + stub, cwd=self.dir))
+            shown = json.loads(ok(run(tool, "inspect", "--json", out_console)).stdout)
+            self.assertEqual((shown["architecture"], shown["subsystem"]), (machine, "Windows console"))
 
     def test_cmake_install_places_the_tool_and_its_stubs(self):
         root = self.dir / "prefix"
         ok(run("cmake", "--install", BUILD, "--prefix", root))
         self.assertEqual(sorted(str(p.relative_to(root)) for p in root.rglob("*") if p.is_file()),
-                         ["bin/tovemira", "share/tovemira/tovemira-launcher-x64.exe",
-                          "share/tovemira/tovemira-launcher.exe"])
+                         ["bin/tovemira", "share/tovemira/tovemira-launcher-console-x64.exe",
+                          "share/tovemira/tovemira-launcher-console.exe",
+                          "share/tovemira/tovemira-launcher-x64.exe", "share/tovemira/tovemira-launcher.exe"])
         self.assertTrue(os.access(root / "bin/tovemira", os.X_OK))
         self.check_installed_tool(root, root / "bin/tovemira")
 
@@ -185,7 +194,9 @@ class Release(unittest.TestCase):
         self.assertRegex(fields, r"Depends: .*zlib1g")
         listing = ok(run("dpkg-deb", "--contents", debs[0])).stdout
         for path in ("./usr/bin/tovemira", "./usr/share/tovemira/tovemira-launcher.exe",
-                     "./usr/share/tovemira/tovemira-launcher-x64.exe"):
+                     "./usr/share/tovemira/tovemira-launcher-x64.exe",
+                     "./usr/share/tovemira/tovemira-launcher-console.exe",
+                     "./usr/share/tovemira/tovemira-launcher-console-x64.exe"):
             self.assertIn(path, listing)
         root = self.dir / "debroot"
         ok(run("dpkg-deb", "-x", debs[0], root))

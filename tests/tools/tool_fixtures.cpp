@@ -49,7 +49,7 @@ Bytes Stub(const StubOptions &o) {
     Put16(b, opt + 48, 4);                            // subsystem version
     Put32(b, opt + 56, SECTION_ALIGNMENT * uint32_t(n + 1));
     Put32(b, opt + 60, o.headerSize);
-    Put16(b, opt + 68, 2);                            // Windows GUI
+    Put16(b, opt + 68, o.subsystem);                  // Windows GUI or console
     Put32(b, opt + (o.pe32Plus ? 108 : 92), 16);
     const size_t directories = opt + (o.pe32Plus ? 112 : 96);
 

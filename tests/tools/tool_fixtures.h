@@ -21,9 +21,10 @@ struct StubOptions {
     bool pe32Plus = false;
     bool checksum = true;           // store the image's checksum, as the linker does
     uint32_t headerSize = 0x400;    // SizeOfHeaders: room for further section headers
+    uint16_t subsystem = 2;         // 2 Windows GUI, 3 Windows console
 };
 
-// A PE image (machine i386, or AMD64 for pe32Plus) of the GUI subsystem. A
+// A PE image (machine i386, or AMD64 for pe32Plus) of the given subsystem. A
 // section named ".rsrc" gets the resource directory entry and a resource
 // tree holding RCDATA 99 under language 1033.
 Bytes Stub(const StubOptions &options = {});

@@ -632,6 +632,18 @@ int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_
     return (int32_t)count;
 }
 
+// ---------------------------------------------------------------- console
+
+void PlatformSurviveConsoleInterrupts(void)
+{
+    fake.spawnsBeforeInterruptHandler.push_back(fake.spawns.size());
+}
+
+void PlatformWriteError(const uint16_t *text, uint32_t units)
+{
+    fake.errorWrites.emplace_back(reinterpret_cast<const char16_t *>(text), units);
+}
+
 // ---------------------------------------------------------------- user interface
 
 void PlatformMessageBox(const char *text, const char *caption)

@@ -127,6 +127,11 @@ struct FakePlatform {
     std::vector<FakeRegOpen> registryOpens;
     int openKeys = 0;                    // opened and not yet closed
 
+    // console: each write to standard error, and the spawns made before
+    // each request to survive Ctrl+C
+    std::vector<std::u16string> errorWrites;
+    std::vector<size_t> spawnsBeforeInterruptHandler;
+
     // user interface
     std::vector<FakeMessageBox> messageBoxes;
     std::vector<std::string> shellOpens;

@@ -138,6 +138,19 @@ int PlatformProcessExitCode(PlatformProcess process, uint32_t *code)
     return 1;
 }
 
+void PlatformWaitProcess(PlatformProcess process)
+{
+    fakeWindowRecord.processesQueried.push_back(process);
+    Event("wait");
+    if (process == PLATFORM_SPAWN_FAILED)
+        return;
+    // A process that never ends would keep a real wait for ever.
+    if (fakeWindowScript.processEndsAtTick == 0)
+        fakeWindowRecord.hung = true;
+    else if (fakeWindowRecord.ticks < fakeWindowScript.processEndsAtTick)
+        fakeWindowRecord.ticks = fakeWindowScript.processEndsAtTick;
+}
+
 int PlatformProcessEnded(PlatformProcess process)
 {
     fakeWindowRecord.processesQueried.push_back(process);

@@ -66,7 +66,8 @@ struct FakeWindowRecord {
     int ticks = 0;                                  // callbacks dispatched so far
     bool hung = false;        // the loop was asked for a message that never comes
     // Every operation in order, e.g. "create", "bitmap", "move 362 284",
-    // "show 10", "update", "timer 1 1000", "kill 1", "tick 3", "enum", "quit".
+    // "show 10", "update", "timer 1 1000", "kill 1", "tick 3", "enum", "quit",
+    // "wait" (a wait for the process's end, which moves the clock to it).
     std::vector<std::string> events;
     // How many message boxes (fake.messageBoxes) had been shown before each event.
     std::vector<size_t> boxesBefore;

@@ -1,6 +1,8 @@
 // The message catalogue, byte for byte, and the one report sink.
 #include "core/messages.h"
+#include "core/paths.h"
 #include "core/text.h"
+#include "core/variant.h"
 #include "tests/unit/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,18 @@ TEST(Messages, ReportsGoToOneModalBoxUnderTheErrorTitle)
     EXPECT_EQ(fake.messageBoxes[1].text, ToWindows1252("Valor longo demais: argumentos da aplicação."));
     EXPECT_EQ(fake.messageBoxes[1].caption, title);
     EXPECT_TRUE(fake.shellOpens.empty());
+}
+
+TEST(Messages, TheGuiLauncherStartsJavawAndReportsInBoxesNotOnStandardError)
+{
+    FakeReset();
+    EXPECT_EQ(CONSOLE_LAUNCHER, 0);
+    EXPECT_STREQ(RUNTIME_EXE_SUFFIX, "\\bin\\javaw.exe");
+    ReportError(MSG_NO_RUNTIME);
+    OpenJavaDownloadPage();
+    EXPECT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.shellOpens.size(), 1u);
+    EXPECT_TRUE(fake.errorWrites.empty());
 }
 
 TEST(Messages, TheDownloadPageIsAWebAddress)
