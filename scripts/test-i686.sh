@@ -21,5 +21,5 @@ start=$(date +%s)
 "$here/setup-i686-wine.sh"
 python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
     --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
-    --javaw "$build/i686/tests/e2e/fake_javaw.exe" --only worked-example --slow
+    --runtime-dir "$build/i686/tests/e2e" --only worked-example --slow
 echo "test-i686: the i686 run took $(( $(date +%s) - start ))s"

@@ -21,7 +21,7 @@ sys.path.insert(0, HERE)
 
 import fixtures  # noqa: E402
 import scenarios  # noqa: E402
-from scenarios import JAVAW, NOT_EXE, NO_BIN  # noqa: E402
+import standin  # noqa: E402
 from wine_session import WineSession, CODEPAGE  # noqa: E402
 
 SPLASH_SIZE = (200, 120)
@@ -51,7 +51,9 @@ class Run:
         self.tovemira = self._find(["tovemira"], [args.dist, os.path.join(args.host_build or "", "tools")])
         self.stub = self._find([args.stub_name], [args.dist, args.windows_build])
         self.download_url = args.download_url or cached_download_url(args.host_build)
-        self.javaw = args.javaw or os.path.join(self.helpers, "fake_javaw.exe")
+        # The stand-in runtime's files (standin.py): a Windows build's
+        # tests/e2e directory; --javaw names a file in it.
+        self.runtime_dir = args.runtime_dir or (os.path.dirname(args.javaw) if args.javaw else self.helpers)
         # Under emulation (the i686 launcher through qemu) a process start
         # takes about a minute, several on a busy machine.
         self.launch_timeout = LAUNCH_TIMEOUT * (20 if args.slow else 1)
@@ -85,7 +87,9 @@ class Run:
 
     def install_runtimes(self, s, reg_views):
         for home, kind in scenarios.INSTALLED_HOMES.items():
-            self.lay_out_home(s, home, kind)
+            # Each home's release file agrees with its registry key.
+            version = next(v for _, v, h in scenarios.REGISTRY if (home + "\\").startswith(h + "\\"))
+            self.lay_out_home(s, home, kind, version)
         lines = ["REGEDIT4", ""]
         keys = {"jre": r"SOFTWARE\JavaSoft\Java Runtime Environment",
                 "jdk": r"SOFTWARE\JavaSoft\Java Development Kit"}
@@ -115,18 +119,8 @@ class Run:
             if view == 64 or added:
                 s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
-    def lay_out_home(self, s, home, kind):
-        bin_dir = s.win_to_unix(home + r"\bin")
-        if kind == NO_BIN:
-            os.makedirs(s.win_to_unix(home), exist_ok=True)
-            return
-        os.makedirs(bin_dir, exist_ok=True)
-        javaw = os.path.join(bin_dir, "javaw.exe")
-        if kind == JAVAW:
-            shutil.copy(self.javaw, javaw)
-        elif kind == NOT_EXE:
-            with open(javaw, "w") as f:
-                f.write("not a program\n")
+    def lay_out_home(self, s, home, kind, version=standin.RELEASE_VERSION):
+        standin.lay_out(s.win_to_unix(home), kind, self.runtime_dir, version)
 
     def build_launcher(self, s, row):
         cfg_dir = os.path.join(self.files, row.name)
@@ -461,7 +455,9 @@ def main():
     ap.add_argument("--dist", default="", help="the dist directory (tovemira, the stub)")
     ap.add_argument("--stub-name", default="tovemira-launcher-x64.exe")
     ap.add_argument("--download-url", help="the address the launcher was built with (default: the host build's)")
-    ap.add_argument("--javaw", help="the stand-in runtime to install (default: the x86_64 build's)")
+    ap.add_argument("--runtime-dir", help="a Windows build's tests/e2e directory with the stand-in runtime's "
+                    "files (default: the x86_64 build's)")
+    ap.add_argument("--javaw", help="a file in that directory (its fake_javaw.exe): the same as --runtime-dir")
     ap.add_argument("--slow", action="store_true", help="allow for emulated processes (i686 under qemu)")
     ap.add_argument("--only", action="append", help="run only rows whose name starts with this")
     ap.add_argument("--list", action="store_true")

@@ -34,9 +34,11 @@ POLISH_HOME = "C:\\Users\\\u0141ukasz"
 POLISH_DIR = POLISH_HOME + "\\Aplikacja \u0104\u0118"
 POLISH_TOOL = POLISH_DIR + "\\Aplikacja.exe"
 JRE = r"C:\Apps\Tool\jre"
-JAVAW = "javaw"       # a home whose bin\javaw.exe is the stand-in
-NOT_EXE = "text"      # a home whose bin\javaw.exe is a text file
-NO_BIN = "empty"      # a home without bin\javaw.exe
+# Runtime homes as standin.py lays them out: JAVAW, today's shape (javaw.exe
+# importing jli.dll), the default; JAVAW_BARE, the same without a release
+# file; JAVAW_OLD, a runtime before Java 7 (javaw.exe alone); NOT_EXE, a
+# text file as javaw.exe; NO_BIN, no bin\javaw.exe.
+from standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN  # noqa: E402,F401
 
 # Installed runtimes, written once for the whole run: (key, version, home).
 # Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
@@ -66,10 +68,10 @@ class Row:
         # one (two JavaSoft keys, byte order) unless the row says otherwise
         self.props = dict({"runtime.search": "legacy"}, **(props or {}))
         self.splash_image = splash_image    # store the test bitmap as the splash
-        self.homes = homes or {}            # runtime homes to lay out: path -> JAVAW / NOT_EXE / NO_BIN
+        self.homes = homes or {}            # runtime homes to lay out: path -> a kind of standin.py
         self.files = files or {}            # further files: path -> bytes (None: a directory)
         self.tail = tail                    # command line after the quoted launcher path
-        self.java = list(java)              # the stand-in's actions (fake_javaw.c)
+        self.java = list(java)              # the stand-in's actions (fake_runtime.c)
         self.overlong = overlong            # (property id, value) stored past the packager's limits
         # Launchers the packager refuses to write (their settings cannot
         # work) are made from a sound one: values stored after the wrap,
@@ -102,6 +104,7 @@ def too_long(item):
 
 
 BESIDE = {JRE: JAVAW}
+OLD_BESIDE = {JRE: JAVAW_OLD}
 # The runtime beside tool.exe, started with nothing but -jar and the launcher.
 PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
 PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
@@ -167,14 +170,14 @@ ROWS = [
     Row("installed-home-without-javaw", props={"error_title": TITLE, "min_version": "1.8"},
         exit=1, dialogs=[(TITLE_BYTES, JAVAW_MISSING)]),
 
-    # ---- process alias
-    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+    # ---- process alias (on a runtime before Java 7: a copy of javaw.exe alone starts it)
+    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
         files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
                JRE + r"\tovemira-tmp\notes.txt": b"kept"},
         exit=0, check="alias_clean_up",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
         java=["sleep 6000"], exit=0, check="alias_second_launch",
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
@@ -361,7 +364,7 @@ ROWS += [
     # As bytes "9" > "11"; as numbers 11 wins. No release files: the key names decide.
     discovery("numeric-order-9-vs-11", "9",
               [oracle_jdk("9", r"C:\Program Files\Java\jdk-9"), oracle_jdk("11", r"C:\Program Files\Java\jdk-11")],
-              {r"C:\Program Files\Java\jdk-9": JAVAW, r"C:\Program Files\Java\jdk-11": JAVAW},
+              {r"C:\Program Files\Java\jdk-9": JAVAW_BARE, r"C:\Program Files\Java\jdk-11": JAVAW_BARE},
               exit=0, runtime=started_from(r"C:\Program Files\Java\jdk-11")),
     discovery("java-home-only", "17", [], {USER_JDK21: JAVAW}, release(USER_JDK21, "21.0.1"),
               env={"JAVA_HOME": USER_JDK21 + "\\"}, exit=0, runtime=started_from(USER_JDK21)),
