@@ -113,8 +113,8 @@ static int ResolveRuntime(PlatformModule module, const char *launcherPath, int d
 int PrepareLaunch(const char *tail)
 {
     // 1. The launcher's own path.
-    char launcherPath[260];
-    memset(launcherPath, 0, sizeof launcherPath);
+    char *launcherPath = launchState.launcherPath;
+    memset(launcherPath, 0, sizeof launchState.launcherPath);
     int dirLength = LauncherPath(launcherPath);
     if (dirLength == LAUNCHER_PATH_TOO_LONG) {
         ReportTooLong(MSG_ITEM_EXE_PATH);
@@ -150,11 +150,18 @@ int PrepareLaunch(const char *tail)
     if (!ResolveRuntime(module, launcherPath, dirLength))
         return 0;
 
-    // 7. The program to start: javaw.exe or its copy under the launcher's name.
-    MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
+    // 7. In-process when asked and the runtime's jli.dll loads; else the
+    //    program to start: javaw.exe or its copy under the launcher's name.
+    launchState.inProcess = LoadLaunchLibrary(module, launcherPath, dirLength);
+    if (!launchState.inProcess)
+        MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
 
-    // 8. The argument line.
-    return BuildArgumentLine(module, launcherPath, tail);
+    // 8. The argument line, and in-process its words.
+    if (!BuildArgumentLine(module, launcherPath, tail))
+        return 0;
+    if (launchState.inProcess)
+        SplitArgumentLine();
+    return 1;
 }
 
 int LauncherMain(PlatformModule image, const char *tail, int showState)
@@ -163,31 +170,38 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     if (!PrepareLaunch(tail))
         return 1;
 
-    // 2. The splash and wait flags, read through the running image.
+    // 2. The splash and wait flags, read through the running image. In-process
+    //    the launcher waits: its end would end the application.
     launchState.splashOn = ReadFlagProperty(nullptr, PROP_SPLASH_ON);
-    launchState.waitForApp = ReadFlagProperty(nullptr, PROP_WAIT_FOR_APP);
+    launchState.waitForApp = ReadFlagProperty(nullptr, PROP_WAIT_FOR_APP) | launchState.inProcess;
     int watched = launchState.splashOn || launchState.waitForApp;
 
-    // 3. The splash window and the one-second watchdog, when asked for.
+    // 3. In-process, before any window exists: the app user model id.
+    if (launchState.inProcess)
+        SetAppUserModelId();
+
+    // 4. The splash window and the one-second watchdog, when asked for.
     if (watched && !StartWatchdog(image, showState))
         return 1;
 
-    // 4. Start the runtime without waiting.
-    launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
+    // 5. Start the runtime without waiting: JLI_Launch on a thread of its
+    //    own, or the runtime's program.
+    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary)
+                                                     : SpawnRuntime(SPAWN_NO_WAIT);
     if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
         StopWatchdog(); // no tick may read the failure value while the message is open
         ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
         return 1;
     }
 
-    // 5. Unwatched: done; the application runs on by itself.
+    // 6. Unwatched: done; the application runs on by itself.
     if (!watched)
         return 0;
 
-    // 6. The message loop, until the watchdog posts the quit request.
+    // 7. The message loop, until the watchdog posts the quit request.
     while (PlatformMessageStep()) {
     }
 
-    // 7. The last exit status the watchdog read.
+    // 8. The last exit status the watchdog read.
     return (int)launchState.childExitCode;
 }

@@ -146,6 +146,37 @@ int PlatformProcessEnded(PlatformProcess process)
     return ProcessEndedNow() ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- threads and the app user model id
+
+PlatformProcess PlatformStartThread(PlatformThreadEntry entry)
+{
+    Event("thread");
+    if (fake.threadFails)
+        return PLATFORM_SPAWN_FAILED;
+    fake.threadsStarted += 1;
+    fake.threadResult = entry();
+    return (PlatformProcess)(0x7000 + fake.threadsStarted);
+}
+
+int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code)
+{
+    fakeWindowRecord.processesQueried.push_back(thread);
+    if (fakeWindowScript.exitCodeQueryFails)
+        return 0;
+    *code = ProcessEndedNow() ? fake.threadResult : 259;
+    return 1;
+}
+
+int PlatformSetAppUserModelId(const uint16_t *id)
+{
+    std::u16string text(reinterpret_cast<const char16_t *>(id));
+    Event("aumid");
+    if (fake.appUserModelIdAbsent)
+        return 0;
+    fake.appUserModelIds.push_back(text);
+    return 1;
+}
+
 // ---------------------------------------------------------------- splash window and timer
 
 PlatformWindow PlatformCreateSplashWindow(PlatformModule image)
