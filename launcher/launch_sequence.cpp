@@ -180,8 +180,10 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     if (launchState.inProcess)
         SetAppUserModelId();
 
-    // 4. The splash window and the one-second watchdog, when asked for.
-    if (watched && !StartWatchdog(image, showState))
+    // 4. The splash window and the one-second watchdog, when asked for. In-
+    //    process without the splash no window is needed: step 7 waits.
+    int waitsOnly = launchState.inProcess && !launchState.splashOn;
+    if (watched && !waitsOnly && !StartWatchdog(image, showState))
         return 1;
 
     // 5. Start the runtime without waiting: JLI_Launch on a thread of its
@@ -198,8 +200,13 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     if (!watched)
         return 0;
 
-    // 7. The message loop, until the watchdog posts the quit request.
-    while (PlatformMessageStep()) {
+    // 7. The message loop, until the watchdog posts the quit request; or
+    //    the end of the launch thread, on a thread that owns no window.
+    if (waitsOnly) {
+        PlatformWaitEnded(launchState.childProcess);
+        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
+    }
+    while (!waitsOnly && PlatformMessageStep()) {
     }
 
     // 8. The last exit status the watchdog read.

@@ -157,6 +157,10 @@ typedef uint32_t (*PlatformThreadEntry)(void);
 // handle (PlatformProcessEnded), or PLATFORM_SPAWN_FAILED.
 PlatformProcess PlatformStartThread(PlatformThreadEntry entry);
 
+// Waits until a thread (or process) has ended (WaitForSingleObject, no
+// time limit).
+void PlatformWaitEnded(PlatformProcess handle);
+
 // Exit status of a thread (GetExitCodeThread) into *code; 259 while it
 // runs. Returns 1 when the query succeeded, 0 otherwise (*code unchanged).
 int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code);

@@ -232,6 +232,11 @@ PlatformProcess PlatformStartThread(PlatformThreadEntry entry)
     return thread != NULL ? (PlatformProcess)thread : PLATFORM_SPAWN_FAILED;
 }
 
+void PlatformWaitEnded(PlatformProcess handle)
+{
+    WaitForSingleObject((HANDLE)handle, INFINITE);
+}
+
 int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code)
 {
     DWORD status;

@@ -158,6 +158,17 @@ PlatformProcess PlatformStartThread(PlatformThreadEntry entry)
     return (PlatformProcess)(0x7000 + fake.threadsStarted);
 }
 
+// The clock runs on to the end the script gives; without one the wait
+// would never return.
+void PlatformWaitEnded(PlatformProcess)
+{
+    Event("wait");
+    if (fakeWindowScript.processEndsAtTick == 0)
+        fakeWindowRecord.hung = true;
+    else if (fakeWindowRecord.ticks < fakeWindowScript.processEndsAtTick)
+        fakeWindowRecord.ticks = fakeWindowScript.processEndsAtTick;
+}
+
 int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code)
 {
     fakeWindowRecord.processesQueried.push_back(thread);

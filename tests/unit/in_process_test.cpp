@@ -199,19 +199,35 @@ TEST_F(InProcessTest, WinsOverTheProcessAlias)
 // The launcher's thread keeps the splash and the watchdog; JLI_Launch runs
 // on a thread started after the timer is armed, and the watchdog reads that
 // thread's status until it ends. No wait flag is needed.
-TEST_F(InProcessTest, HandsTheLaunchToAThreadAndWaitsForIt)
+TEST_F(InProcessTest, HandsTheLaunchToAThreadAndWatchesIt)
 {
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
     fake.jliResult = 300;
     fakeWindowScript.processEndsAtTick = 3;
     EXPECT_EQ(Launch(), 300);
     EXPECT_EQ(fake.threadsStarted, 1);
-    EXPECT_EQ(FakeWindowEvents(), "create timer 1 1000 thread tick 1 tick 2 tick 3 kill 1 quit");
+    EXPECT_EQ(FakeWindowEvents(), "create load bitmap rect move 362 284 show 10 update timer 1 1000 thread "
+                                  "tick 1 tick 2 tick 3 kill 1 quit");
     ASSERT_FALSE(fakeWindowRecord.processesQueried.empty());
     EXPECT_EQ(fakeWindowRecord.processesQueried.back(), (PlatformProcess)0x7001);
 }
 
+// Without the splash the launcher's thread owns no window: it waits for
+// the launch thread and takes its status, with no wait flag set.
+TEST_F(InProcessTest, WithoutTheSplashWaitsForTheThreadWithoutAWindow)
+{
+    fake.jliResult = 300;
+    fakeWindowScript.processEndsAtTick = 3;
+    EXPECT_EQ(Launch(), 300);
+    EXPECT_EQ(FakeWindowEvents(), "thread wait");
+    EXPECT_EQ(fakeWindowRecord.processesQueried, std::vector<PlatformProcess>{(PlatformProcess)0x7001});
+}
+
 TEST_F(InProcessTest, NoThreadWhenTheWatchdogCannotStart)
 {
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
     fakeWindowScript.setTimerFails = true;
     EXPECT_EQ(Launch(), 1);
     EXPECT_EQ(fake.threadsStarted, 0);
@@ -261,6 +277,8 @@ TEST_F(InProcessTest, TheSplashClosesOnTheApplicationsWindow)
 TEST_F(InProcessTest, SetsTheAppUserModelIdBeforeTheFirstWindow)
 {
     FakeSetProperty(PROP_APP_USER_MODEL_ID, "Example.Tool.Main");
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
     EXPECT_EQ(Launch(), 0);
     EXPECT_EQ(fake.appUserModelIds, std::vector<std::u16string>{u"Example.Tool.Main"});
     EXPECT_EQ(FakeWindowEvents().rfind("aumid create ", 0), 0u) << FakeWindowEvents();
