@@ -101,18 +101,25 @@ TEST(RealRuntime, RunsTheSampleLauncherFileWithTheSplitWords)
     EXPECT_EQ(o.output, "sample ok --selftest two words\n");
 }
 
-TEST(RealRuntime, ReturnsTheStatusWhenMainReturns)
+// main returning (after the last non-daemon thread), and System.exit.
+TEST(RealRuntime, EndsAsTheApplicationEnds)
 {
-    Outcome o = LaunchInChild(probeJar, "-Dprobe.mode=return", "", "x \"y z\"");
-    EXPECT_EQ(o.status, 0) << o.output;
-    EXPECT_EQ(o.output, "probe main [x, y z] on main\nreturned 0\n");
-}
-
-TEST(RealRuntime, WaitsForTheLastNonDaemonThread)
-{
-    Outcome o = LaunchInChild(probeJar, "-Dprobe.mode=thread", "", "");
-    EXPECT_EQ(o.status, 0) << o.output;
-    EXPECT_EQ(o.output, "probe main [] on main\nprobe thread done\nreturned 0\n");
+    struct Row {
+        const char *name, *options, *tail;
+        int status;
+        std::string output;
+    } rows[] = {
+        {"main returns", "-Dprobe.mode=return", "x \"y z\"", 0, "probe main [x, y z] on main\nreturned 0\n"},
+        {"a non-daemon thread is waited for", "-Dprobe.mode=thread", "", 0,
+         "probe main [] on main\nprobe thread done\nreturned 0\n"},
+        {"System.exit ends the process", "-Dprobe.mode=exit", "", 7, "probe main [] on main\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome o = LaunchInChild(probeJar, row.options, "", row.tail);
+        EXPECT_EQ(o.status, row.status) << o.output;
+        EXPECT_EQ(o.output, row.output);
+    }
 }
 
 TEST(RealRuntime, ReturnsOneWhenMainThrows)
@@ -121,13 +128,6 @@ TEST(RealRuntime, ReturnsOneWhenMainThrows)
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("IllegalStateException: probe throws"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("returned 1\n"), std::string::npos) << o.output;
-}
-
-TEST(RealRuntime, SystemExitEndsTheProcessWithItsCode)
-{
-    Outcome o = LaunchInChild(probeJar, "-Dprobe.mode=exit", "", "");
-    EXPECT_EQ(o.status, 7) << o.output;
-    EXPECT_EQ(o.output, "probe main [] on main\n");
 }
 
 } // namespace
