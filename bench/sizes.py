@@ -8,7 +8,8 @@ The sample launcher is its image followed by the JAR; its image ends where
 the raw data of its last section ends. The i686 stub, the product, is held
 to 20,480 bytes; the x86_64 stub and the sample launcher's image to 24,576
 bytes (tests/structure holds the stubs to the same limits). The console
-stubs have the budgets of their GUI twins.
+stubs have the budgets of their GUI twins. Each stub's row is followed by
+its sections' raw sizes.
 """
 import struct
 import sys
@@ -31,6 +32,20 @@ def image_end(data):
     return max(ends)
 
 
+def sections(data):
+    """(name, raw size) of each section, in table order."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count = struct.unpack_from("<H", data, pe + 6)[0]
+    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
+    table = pe + 24 + optional_size
+    return [(data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("ascii", "replace"),
+             struct.unpack_from("<I", data, table + 40 * i + 16)[0]) for i in range(count)]
+
+
+def section_row(figure, data):
+    print("%s sections\t%s\traw sizes" % (figure, ", ".join("%s %s" % (n, format(z, ",")) for n, z in sections(data))))
+
+
 def row(figure, size, limit=LIMIT):
     note = "%s, %.0f%% of the %s-byte limit" % (
         "within" if size <= limit else "OVER", 100.0 * size / limit, format(limit, ","))
@@ -46,12 +61,14 @@ def main():
     if missing:
         print("sizes: %s not in %s; run `make` first" % (", ".join(missing), dist), file=sys.stderr)
         return 1
-    ok = row("i686 stub (tovemira-launcher.exe)", (dist / "tovemira-launcher.exe").stat().st_size, STUB_LIMIT)
-    ok &= row("x86_64 stub (tovemira-launcher-x64.exe)", (dist / "tovemira-launcher-x64.exe").stat().st_size)
-    ok &= row("i686 console stub (tovemira-launcher-console.exe)",
-              (dist / "tovemira-launcher-console.exe").stat().st_size, STUB_LIMIT)
-    ok &= row("x86_64 console stub (tovemira-launcher-console-x64.exe)",
-              (dist / "tovemira-launcher-console-x64.exe").stat().st_size)
+    ok = True
+    for figure, name, limit in (("i686 stub", "tovemira-launcher.exe", STUB_LIMIT),
+                                ("x86_64 stub", "tovemira-launcher-x64.exe", LIMIT),
+                                ("i686 console stub", "tovemira-launcher-console.exe", STUB_LIMIT),
+                                ("x86_64 console stub", "tovemira-launcher-console-x64.exe", LIMIT)):
+        data = (dist / name).read_bytes()
+        ok &= row("%s (%s)" % (figure, name), len(data), limit)
+        section_row(figure, data)
     sample = (dist / "sample.exe").read_bytes()
     end = image_end(sample)
     ok &= row("sample launcher image (sample.exe without JAR)", end)

@@ -25,9 +25,11 @@ const uint16_t PROP_WAIT_FOR_APP = 11;         // flag: stay until the applicati
 const uint16_t PROP_RUNTIME_OPTIONS = 12;      // options placed before -jar
 const uint16_t PROP_APP_ARGS = 13;             // arguments placed after the archive path
 const uint16_t PROP_RUNTIME_SEARCH = 14;       // flag: search every known runtime source, versions as numbers
+const uint16_t PROP_IN_PROCESS = 15;           // flag: run the application in the launcher's process (jli.dll)
+const uint16_t PROP_APP_USER_MODEL_ID = 16;    // taskbar identity of the process, set only in-process
 
 // The greatest property id in use; ids up to it are the launcher's.
-const uint16_t PROP_LAST = 14;
+const uint16_t PROP_LAST = 16;
 
 // Storage the launcher gives each text property, in bytes with the NUL.
 const size_t PROP_PATH_SIZE = 260;             // runtime_dir, working_dir
@@ -36,6 +38,7 @@ const size_t PROP_TITLE_SIZE = 128;            // error_title, splash.close_titl
 const size_t PROP_SECONDS_SIZE = 10;           // splash.timeout
 const size_t PROP_OPTIONS_SIZE = 2048;         // jvm_options (the whole argument line)
 const size_t PROP_APP_ARGS_SIZE = 1024;        // app_args
+const size_t PROP_APP_USER_MODEL_ID_SIZE = 129; // app_user_model_id (Windows allows 128 characters)
 
 enum PropertyKindId : uint8_t { PROPERTY_KIND_TEXT, PROPERTY_KIND_FLAG };
 
@@ -64,6 +67,9 @@ inline constexpr PropertyDef PROPERTY_DEFS[] = {
     {PROP_RUNTIME_OPTIONS, "jvm_options", "PROP_RUNTIME_OPTIONS", PROPERTY_KIND_TEXT, PROP_OPTIONS_SIZE - 1},
     {PROP_APP_ARGS, "app_args", "PROP_APP_ARGS", PROPERTY_KIND_TEXT, PROP_APP_ARGS_SIZE - 1},
     {PROP_RUNTIME_SEARCH, "runtime.search", "PROP_RUNTIME_SEARCH", PROPERTY_KIND_FLAG, 0},
+    {PROP_IN_PROCESS, "in_process", "PROP_IN_PROCESS", PROPERTY_KIND_FLAG, 0},
+    {PROP_APP_USER_MODEL_ID, "app_user_model_id", "PROP_APP_USER_MODEL_ID", PROPERTY_KIND_TEXT,
+     PROP_APP_USER_MODEL_ID_SIZE - 1},
 };
 const size_t PROPERTY_DEF_COUNT = sizeof PROPERTY_DEFS / sizeof PROPERTY_DEFS[0];
 

@@ -11,6 +11,10 @@
 
 const uint32_t STILL_ACTIVE_STATUS = 259;   // exit status of a process that still runs
 
+// Most entries of the in-process argv: argv[0], one word for every two
+// characters of a full argument line, and the closing null.
+const int LAUNCH_ARGV_MAX = 2 + (int)PROP_OPTIONS_SIZE / 2;
+
 struct LaunchState {
     char splashCloseTitle[PROP_TITLE_SIZE]; // ShowSplash
     char argumentLine[PROP_OPTIONS_SIZE]; // BuildArgumentLine
@@ -28,6 +32,12 @@ struct LaunchState {
     int32_t splashSecondsLeft;    // ShowSplash, WatchdogTick
     int32_t timeoutIsError;       // ShowSplash
     PlatformFileStatus fileStatus; // every successful file-status query
+    int32_t inProcess;            // PrepareLaunch: the application runs on childProcess, a thread
+    void *jliLaunch;              // LoadLaunchLibrary: JLI_Launch of the runtime's jli.dll
+    char launcherPath[260];       // PrepareLaunch
+    int32_t launchArgc;           // SplitArgumentLine
+    char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
+    char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine
 };
 
 extern LaunchState launchState;

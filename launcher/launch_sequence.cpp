@@ -115,8 +115,8 @@ static int ResolveRuntime(PlatformModule module, const char *launcherPath, int d
 int PrepareLaunch(const char *tail)
 {
     // 1. The launcher's own path.
-    char launcherPath[260];
-    memset(launcherPath, 0, sizeof launcherPath);
+    char *launcherPath = launchState.launcherPath;
+    memset(launcherPath, 0, sizeof launchState.launcherPath);
     int dirLength = LauncherPath(launcherPath);
     if (dirLength == LAUNCHER_PATH_TOO_LONG) {
         ReportTooLong(MSG_ITEM_EXE_PATH);
@@ -152,28 +152,40 @@ int PrepareLaunch(const char *tail)
     if (!ResolveRuntime(module, launcherPath, dirLength))
         return 0;
 
-    // 7. The program to start: javaw.exe (java.exe) or its copy under the launcher's name.
-    MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
+    // 7. In-process when asked and the runtime's jli.dll loads; else the
+    //    program to start: javaw.exe (java.exe) or its copy under the launcher's name.
+    launchState.inProcess = LoadLaunchLibrary(module, launcherPath, dirLength);
+    if (!launchState.inProcess)
+        MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
 
-    // 8. The argument line.
-    return BuildArgumentLine(module, launcherPath, tail);
+    // 8. The argument line, and in-process its words.
+    if (!BuildArgumentLine(module, launcherPath, tail))
+        return 0;
+    if (launchState.inProcess)
+        SplitArgumentLine();
+    return 1;
 }
 
-// The console launcher's launch: the runtime shares the launcher's console
-// and inherits its standard handles; Ctrl+C and Ctrl+Break reach it while
-// the launcher lives on; the launcher returns the runtime's exit status once
-// it has ended (1 when that cannot be read). No splash, no watchdog.
+// The console launcher's launch: the runtime (in-process: JLI_Launch on a
+// thread of its own) shares the launcher's console and standard handles;
+// Ctrl+C and Ctrl+Break reach it while the launcher lives on; the launcher
+// returns the runtime's exit status once it has ended (1 when that cannot
+// be read). No splash, no watchdog.
 static int RunInConsole(void)
 {
     PlatformSurviveConsoleInterrupts();
-    launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
+    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary)
+                                                     : SpawnRuntime(SPAWN_NO_WAIT);
     if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
         ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
         return 1;
     }
     launchState.childExitCode = 1;
-    PlatformWaitProcess(launchState.childProcess);
-    PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
+    PlatformWaitEnded(launchState.childProcess);
+    if (launchState.inProcess)
+        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
+    else
+        PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
     return (int)launchState.childExitCode;
 }
 
@@ -185,31 +197,45 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     if (CONSOLE_LAUNCHER)
         return RunInConsole();
 
-    // 2. The splash and wait flags, read through the running image.
+    // 2. The splash and wait flags, read through the running image. In-process
+    //    the launcher waits: its end would end the application.
     launchState.splashOn = ReadFlagProperty(nullptr, PROP_SPLASH_ON);
-    launchState.waitForApp = ReadFlagProperty(nullptr, PROP_WAIT_FOR_APP);
+    launchState.waitForApp = ReadFlagProperty(nullptr, PROP_WAIT_FOR_APP) | launchState.inProcess;
     int watched = launchState.splashOn || launchState.waitForApp;
 
-    // 3. The splash window and the one-second watchdog, when asked for.
-    if (watched && !StartWatchdog(image, showState))
+    // 3. In-process, before any window exists: the app user model id.
+    if (launchState.inProcess)
+        SetAppUserModelId();
+
+    // 4. The splash window and the one-second watchdog, when asked for. In-
+    //    process without the splash no window is needed: step 7 waits.
+    int waitsOnly = launchState.inProcess && !launchState.splashOn;
+    if (watched && !waitsOnly && !StartWatchdog(image, showState))
         return 1;
 
-    // 4. Start the runtime without waiting.
-    launchState.childProcess = SpawnRuntime(SPAWN_NO_WAIT);
+    // 5. Start the runtime without waiting: JLI_Launch on a thread of its
+    //    own, or the runtime's program.
+    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary)
+                                                     : SpawnRuntime(SPAWN_NO_WAIT);
     if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
         StopWatchdog(); // no tick may read the failure value while the message is open
         ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
         return 1;
     }
 
-    // 5. Unwatched: done; the application runs on by itself.
+    // 6. Unwatched: done; the application runs on by itself.
     if (!watched)
         return 0;
 
-    // 6. The message loop, until the watchdog posts the quit request.
-    while (PlatformMessageStep()) {
+    // 7. The message loop, until the watchdog posts the quit request; or
+    //    the end of the launch thread, on a thread that owns no window.
+    if (waitsOnly) {
+        PlatformWaitEnded(launchState.childProcess);
+        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
+    }
+    while (!waitsOnly && PlatformMessageStep()) {
     }
 
-    // 7. The last exit status the watchdog read.
+    // 8. The last exit status the watchdog read.
     return (int)launchState.childExitCode;
 }

@@ -126,10 +126,6 @@ int PlatformProcessExitCode(PlatformProcess process, uint32_t *code);
 // 0 while it runs or when the handle cannot be waited on.
 int PlatformProcessEnded(PlatformProcess process);
 
-// Waits until the process has ended (WaitForSingleObject without a time
-// limit). Returns at once for a handle that cannot be waited on.
-void PlatformWaitProcess(PlatformProcess process);
-
 // ---------------------------------------------------------------- console
 
 // Keeps the launcher alive through Ctrl+C and Ctrl+Break: installs a console
@@ -143,6 +139,50 @@ void PlatformSurviveConsoleInterrupts(void);
 // (WriteConsoleW) when standard error is a console, else as UTF-8 bytes (a
 // file, a pipe). Nothing is written when there is no standard error.
 void PlatformWriteError(const uint16_t *text, uint32_t units);
+
+// ---------------------------------------------------------------- the runtime in this process
+
+// Sets the one directory that the DLL search adds after the program's own
+// (SetDllDirectoryA); null restores the default search. 1 on success.
+int PlatformSetDllDirectory(const char *dir);
+
+// Address of the export `name` of a loaded module (GetProcAddress); null
+// when there is none. PlatformLoadModule loads the module.
+void *PlatformProcAddress(PlatformModule module, const char *name);
+
+// Full path of `path` (GetFullPathNameA: relative levels, "." and ".."
+// resolved, "/" as "") into buf (`size` bytes). Returns its length, 0 on
+// failure or when it does not fit.
+uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size);
+
+// 1 when `path` names an existing file or directory (_stat; unlike
+// PlatformStat it hands back no status).
+int PlatformFileExists(const char *path);
+
+// 1 when `c` is the first byte of a two-byte character in the ANSI code
+// page (IsDBCSLeadByte), else 0.
+int PlatformIsLeadByte(unsigned char c);
+
+// A thread's body: its result is the thread's exit status.
+typedef uint32_t (*PlatformThreadEntry)(void);
+
+// Starts `entry` on a new thread of this process (CreateThread, default
+// stack size). Returns its handle, which waits and reads like a process
+// handle (PlatformProcessEnded), or PLATFORM_SPAWN_FAILED.
+PlatformProcess PlatformStartThread(PlatformThreadEntry entry);
+
+// Waits until a thread (or process) has ended (WaitForSingleObject, no
+// time limit).
+void PlatformWaitEnded(PlatformProcess handle);
+
+// Exit status of a thread (GetExitCodeThread) into *code; 259 while it
+// runs. Returns 1 when the query succeeded, 0 otherwise (*code unchanged).
+int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code);
+
+// Sets the process's application user model id, the taskbar's grouping
+// key for its windows (shell32's SetCurrentProcessExplicitAppUserModelID,
+// looked up at run time: Windows 7 and later). Returns 1 when it was set.
+int PlatformSetAppUserModelId(const uint16_t *id);
 
 // ---------------------------------------------------------------- registry (read only)
 

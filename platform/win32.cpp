@@ -197,11 +197,6 @@ int PlatformProcessEnded(PlatformProcess process)
     return WaitForSingleObject((HANDLE)process, 0) == WAIT_OBJECT_0;
 }
 
-void PlatformWaitProcess(PlatformProcess process)
-{
-    WaitForSingleObject((HANDLE)process, INFINITE);
-}
-
 // ---------------------------------------------------------------- console
 
 // Only the console launcher uses these; its objects are compiled with
@@ -245,6 +240,70 @@ void PlatformWriteError(const uint16_t *text, uint32_t units)
     int size = WideCharToMultiByte(CP_UTF8, 0, (const WCHAR *)text, (int)units, bytes, sizeof bytes, NULL, NULL);
     if (size > 0)
         WriteFile(error, bytes, (DWORD)size, &written, NULL);
+}
+
+// ---------------------------------------------------------------- the runtime in this process
+
+int PlatformSetDllDirectory(const char *dir)
+{
+    return SetDllDirectoryA(dir) != 0;
+}
+
+void *PlatformProcAddress(PlatformModule module, const char *name)
+{
+    return (void *)GetProcAddress((HMODULE)module, name);
+}
+
+uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
+{
+    DWORD length = GetFullPathNameA(path, size, buf, NULL);
+    return length < size ? length : 0;
+}
+
+int PlatformFileExists(const char *path)
+{
+    struct _stat record;
+    return _stat(path, &record) == 0;
+}
+
+int PlatformIsLeadByte(unsigned char c)
+{
+    return IsDBCSLeadByte(c) != 0;
+}
+
+// The system calls a thread's start with its own calling convention; the
+// portable entry travels as the parameter.
+static DWORD WINAPI ThreadThunk(LPVOID entry)
+{
+    return ((PlatformThreadEntry)entry)();
+}
+
+PlatformProcess PlatformStartThread(PlatformThreadEntry entry)
+{
+    HANDLE thread = CreateThread(NULL, 0, ThreadThunk, (LPVOID)entry, 0, NULL);
+    return thread != NULL ? (PlatformProcess)thread : PLATFORM_SPAWN_FAILED;
+}
+
+void PlatformWaitEnded(PlatformProcess handle)
+{
+    WaitForSingleObject((HANDLE)handle, INFINITE);
+}
+
+int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code)
+{
+    DWORD status;
+    if (!GetExitCodeThread((HANDLE)thread, &status))
+        return 0;
+    *code = status;
+    return 1;
+}
+
+int PlatformSetAppUserModelId(const uint16_t *id)
+{
+    typedef HRESULT(WINAPI * SetId)(PCWSTR);
+    SetId set = (SetId)(void *)GetProcAddress(GetModuleHandleA("shell32.dll"),
+                                              "SetCurrentProcessExplicitAppUserModelID");
+    return set != NULL && set((PCWSTR)id) >= 0;
 }
 
 // ---------------------------------------------------------------- registry (read only)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The i686 product under 32-bit Wine through qemu: the worked example, with
+# The i686 product under 32-bit Wine through qemu: the worked example and
+# in-process on a 32-bit runtime (and the fallback on a 64-bit jli.dll), with
 # the i686 launcher and an i686 stand-in runtime (part of `make test`, and
 # `make test-i686` alone).
 #
@@ -21,5 +22,6 @@ start=$(date +%s)
 "$here/setup-i686-wine.sh"
 python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
     --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
-    --runtime-dir "$build/i686/tests/e2e" --only worked-example --only console-worked-example --slow
+    --runtime-dir "$build/i686/tests/e2e" --only worked-example --only console-worked-example \
+    --only inproc-beside --only inproc-fallback-other-bitness --slow
 echo "test-i686: the i686 run took $(( $(date +%s) - start ))s"

@@ -87,7 +87,10 @@ void SplashTick(PlatformWindow window)
         // Stop the timer first: the message box's own loop dispatches ticks.
         PlatformKillTimer(window, WATCHDOG_TIMER_ID);
         ReportError(MSG_START_TIMEOUT);
-        PlatformPostQuit(0);
+        // In-process the application is this process and runs on: keep
+        // waiting for it rather than end it.
+        if (!launchState.inProcess || !PlatformSetTimer(window, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, WatchdogTick))
+            PlatformPostQuit(0);
     }
 }
 
@@ -146,8 +149,12 @@ void WatchdogTick(PlatformWindow window)
     // Ask whether the process has ended before reading its status: a process
     // that ends with status 259 reads like a running one, and asking in this
     // order never takes the status of a running process as final.
+    // In-process the handle is the launch thread's: it waits alike.
     int ended = PlatformProcessEnded(launchState.childProcess);
-    PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
+    if (launchState.inProcess)
+        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
+    else
+        PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
 
     if (ended || launchState.childExitCode != STILL_ACTIVE_STATUS) {
         EndWatching(launchState.splashWindow);

@@ -193,10 +193,27 @@ void VersionWindowReadable(Findings &f) {
     }
 }
 
+// In-process (15) runs the application in the launcher's own process: no
+// alias is made, and the app user model id (16) is set only then.
+void InProcessSettings(Findings &f) {
+    bool inProcess = f.IsSet(PROP_IN_PROCESS);
+    if (inProcess && f.IsSet(PROP_PROCESS_ALIAS))
+        f.Warning("in_process (15) and process_alias (9) are both set: in-process wins, no alias is made "
+                  "(the process already carries the launcher's name)");
+    const std::string *id = f.Stored(PROP_APP_USER_MODEL_ID);
+    if (!id) return;
+    if (!inProcess)
+        f.Warning("app_user_model_id (16) is set but in_process is not true: the launcher sets it only "
+                  "when the application runs in its own process");
+    if (id->empty() || id->find_first_of(" \t") != std::string::npos)
+        f.Problem("app_user_model_id (16): " + Shown(*id) +
+                  " is no valid id (Windows wants 1 to 128 characters without blanks, e.g. Company.Product)");
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(Findings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
-                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable};
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
 
 }  // namespace
 

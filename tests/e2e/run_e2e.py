@@ -22,6 +22,7 @@ sys.path.insert(0, HERE)
 import fixtures  # noqa: E402
 import scenarios  # noqa: E402
 import standin  # noqa: E402
+from scenarios import Row  # noqa: E402
 from wine_session import WineSession, CODEPAGE  # noqa: E402
 
 SPLASH_SIZE = (200, 120)
@@ -56,6 +57,11 @@ class Run:
         # The stand-in runtime's files (standin.py): a Windows build's
         # tests/e2e directory; --javaw names a file in it.
         self.runtime_dir = args.runtime_dir or (os.path.dirname(args.javaw) if args.javaw else self.helpers)
+        # The Windows build of the other architecture (a jli.dll of the other
+        # bitness): the i686 build beside the x86_64 one, or that one itself.
+        i686_helpers = os.path.join(os.path.dirname(os.path.abspath(args.windows_build)), "i686", "tests", "e2e")
+        same = os.path.realpath(self.runtime_dir) == os.path.realpath(i686_helpers)
+        self.other_runtime_dir = self.helpers if same else i686_helpers
         # Under emulation (the i686 launcher through qemu) a process start
         # takes about a minute, several on a busy machine.
         self.launch_timeout = LAUNCH_TIMEOUT * (20 if args.slow else 1)
@@ -128,7 +134,7 @@ class Run:
                 s.import_reg("\r\n".join(lines) + "\r\n", reg_view=view)
 
     def lay_out_home(self, s, home, kind, version=standin.RELEASE_VERSION):
-        standin.lay_out(s.win_to_unix(home), kind, self.runtime_dir, version)
+        standin.lay_out(s.win_to_unix(home), kind, self.runtime_dir, version, self.other_runtime_dir)
 
     def build_launcher(self, s, row):
         cfg_dir = os.path.join(self.files, row.name)
@@ -305,6 +311,82 @@ class Run:
         if records and records[0].get("end", 0) <= result["end"]:
             expect("the application did not run on after the launcher had ended")
 
+    def check_in_process(self, s, row, job, result, records, seen, expect):
+        """JLI_Launch ran in the launcher's own process, on a thread of its
+        own, with javaw.exe's flags and the runtime that was resolved."""
+        if not records:
+            return
+        rec = records[0]
+        if rec.get("pid") != str(result["pid"]).encode():
+            expect("JLI_Launch ran in process %r, not the launcher's %d" % (rec.get("pid"), result["pid"]))
+        if rec.get("jli.mainthread") != b"0":
+            expect("JLI_Launch ran on the launcher's first thread (mainthread=%r)" % rec.get("jli.mainthread"))
+        flags = {"jli.jargc": b"0", "jli.appclassc": b"0", "jli.fullversion": b"", "jli.dotversion": b"",
+                 "jli.pname": b"java", "jli.lname": b"java", "jli.javaargs": b"0", "jli.cpwildcard": b"1",
+                 "jli.javaw": b"1", "jli.ergo": b"0"}
+        got = {k: rec.get(k) for k in flags}
+        if got != flags:
+            expect("JLI_Launch arguments %r, expected %r" % (got, flags))
+        argv = jli_argv(rec)
+        if argv[:1] != [row.launcher.encode(CODEPAGE)]:
+            expect("argv[0] %r, expected the launcher's path" % argv[:1])
+        if "jli.error" in rec:
+            expect("the stand-in jli.dll failed: %r" % rec["jli.error"])
+
+    def check_in_process_argv(self, s, row, job, result, records, seen, expect):
+        """The exact argv, and the same words as the runtime's own javaw.exe
+        takes from the spawned start's line: the same launcher wrapped
+        without in_process, started again with the same tail."""
+        self.check_in_process(s, row, job, result, records, seen, expect)
+        if not records:
+            return
+        argv = [a.decode(CODEPAGE) for a in jli_argv(records[0])]
+        if argv != scenarios.INPROC_ARGV:
+            expect("in-process argv %r, expected %r" % (argv, scenarios.INPROC_ARGV))
+        twin = Row(row.name + "-spawned", props={k: v for k, v in row.props.items() if k != "in_process"},
+                   launcher=row.launcher, homes=row.homes, tail=row.tail, exit=0, runtime=row.runtime)
+        self.build_launcher(s, twin)
+        spawned = s.start_job(twin.name, twin.command_line(), cwd=row.cwd, timeout_ms=self.launch_timeout * 1000)
+        spawned.wait(timeout=self.launch_timeout + 30)
+        recs = self.wait_for_runtimes(spawned, twin)
+        if not recs or recs[0].get("pid") == records[0].get("pid"):
+            expect("the spawned twin did not start the runtime's javaw.exe")
+            return
+        words = [a.decode(CODEPAGE) for a in jli_argv(recs[0])]
+        if words[1:] != argv[1:]:
+            expect("javaw.exe's argv %r differs from the in-process one %r" % (words[1:], argv[1:]))
+
+    def during_in_process_splash(self, s, row, job):
+        """Screenshots while the splash shows and while the application,
+        whose window has opened, still runs."""
+        shots = {}
+        deadline = time.time() + 30
+        while time.time() < deadline and "window" not in shots:
+            recs = job.runtime_records()
+            if recs and "start" in recs[0] and "splash" not in shots:
+                time.sleep(0.5)
+                shots["splash"] = s.screenshot()
+            if recs and "window" in recs[0]:
+                # the tick comes within a second; Wine's hide can take 2 more
+                time.sleep(max(0.0, recs[0]["window"] + 3.2 - time.time()))
+                shots["window"] = s.screenshot()
+            time.sleep(0.1)
+        return shots
+
+    def check_in_process_splash(self, s, row, job, result, records, shots, expect):
+        self.check_in_process(s, row, job, result, records, shots, expect)
+        if set(shots) != {"splash", "window"}:
+            expect("screenshots taken: %s" % sorted(shots))
+            return
+        for name, shown in (("splash", True), ("window", False)):
+            shot = shots[name]
+            centre = shot.pixel(shot.width // 2, shot.height // 2) == SPLASH_RGB
+            if centre != shown:
+                expect("the splash %s %s" % ("does not show" if shown else "still shows",
+                                             "before the window" if shown else "3 s after the window opened"))
+        if records and records[0].get("end", 0) > result["end"]:
+            expect("the launcher ended before the application")
+
     def check_no_alias_dir(self, s, row, job, result, records, seen, expect):
         if os.path.exists(s.win_to_unix(scenarios.JRE + r"\tovemira-tmp")):
             expect("an alias directory was made although the flag is not exactly true")
@@ -468,6 +550,12 @@ def console_job(console):
     if console.ctrl_c:
         lines["ctrlc"] = "ready"
     return lines
+
+
+def jli_argv(rec):
+    """The argv JLI_Launch was given, as bytes."""
+    count = int(rec.get("jli.argc", b"0"))
+    return [rec.get("jli.argv.%d" % i, b"") for i in range(count)]
 
 
 def check_record(rec, want, expect):

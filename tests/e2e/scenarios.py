@@ -38,7 +38,7 @@ JRE = r"C:\Apps\Tool\jre"
 # importing jli.dll), the default; JAVAW_BARE, the same without a release
 # file; JAVAW_OLD, a runtime before Java 7 (javaw.exe alone); NOT_EXE, a
 # text file as javaw.exe; NO_BIN, no bin\javaw.exe.
-from standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN  # noqa: E402,F401
+from standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN, OTHER_JLI  # noqa: E402,F401
 
 # Installed runtimes, written once for the whole run: (key, version, home).
 # Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
@@ -489,4 +489,54 @@ ROWS += [
     discovery("legacy-search-misses-temurin", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
               release(TEMURIN17, "17.0.9"), props={"runtime.search": "legacy"},
               exit=1, pages=1, dialogs=[(ERRO, VERSION_NOT_FOUND + b"11")]),
+]
+
+
+# ---- the application in the launcher's own process (in_process = true)
+#
+# The stand-in jli.dll records in the launcher's process: its path and
+# command line are the launcher's. Rows with the check "in_process" also
+# hold the exact argv (INPROC_ARGV, argv[0] and -jar's the launcher) and,
+# with "in_process_argv", the argv the runtime's own javaw.exe makes of the
+# spawned line for the same settings.
+
+INPROC = {"runtime_dir": "jre", "in_process": True}
+INPROC_OPTIONS = {"jvm_options": '-Xmx64m "-Dtitle=My App" -Dq=\\"x\\"', "app_args": '--mode "a b"'}
+INPROC_TAIL = '"two words"  C:\\dir\\ last'
+INPROC_ARGV = [TOOL, "-Xmx64m", "-Dtitle=My App", '-Dq="x"', "-jar", TOOL, "--mode", "a b", "two words",
+               "C:\\dir\\", "last"]
+
+
+def in_process(path=TOOL, tail=""):
+    """The record of an in-process start: the launcher's own process."""
+    return started(path, '"%s"' % path + (" " + tail if tail else ""))
+
+
+ROWS += [
+    Row("inproc-beside", props=dict(INPROC, **INPROC_OPTIONS), homes=BESIDE, tail=INPROC_TAIL, exit=0,
+        check="in_process_argv", runtime=in_process(tail=INPROC_TAIL)),
+    Row("inproc-installed", props={"in_process": True, "min_version": "1.7", "max_version": "1.7.9"}, exit=0,
+        check="in_process", runtime=in_process()),
+    Row("inproc-exit-by-return", props=INPROC, homes=BESIDE, java=["sleep 1500", "exit 3"], exit=3,
+        check="ends_with_app", runtime=in_process()),
+    Row("inproc-exit-by-system-exit", props=INPROC, homes=BESIDE, java=["sleep 1500", "sysexit 300"], exit=300,
+        check="ends_with_app", runtime=in_process()),
+    Row("inproc-splash-closed-by-window", splash_image=True,
+        props=dict(INPROC, **{"splash.on": True, "splash.timeout": 20, "splash.close_title": "E2E Own Window"}),
+        homes=BESIDE, java=["sleep 2500", "window Tool - E2E Own Window", "sleep 4000", "exit 0"], exit=0,
+        check="in_process_splash", runtime=in_process()),
+    # The application is the launcher's process: after the message it runs on, and its status is the exit code.
+    Row("inproc-splash-timeout-error", splash_image=True,
+        props=dict(INPROC, **{"error_title": TITLE, "splash.on": True, "splash.timeout": 2,
+                              "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}),
+        homes=BESIDE, java=["sleep 6000", "exit 2"], exit=2, dialogs=[(TITLE_BYTES, START_TIMEOUT)],
+        check="ends_with_app", runtime=in_process()),
+    # Wine 8 accepts the id (S_OK) but cannot read it back: the launch goes on.
+    Row("inproc-app-user-model-id", props=dict(INPROC, app_user_model_id="Tovemira.E2E.Tool"), homes=BESIDE,
+        exit=0, check="in_process", runtime=in_process()),
+    # ---- in-process falls back to javaw.exe exactly as the spawned start
+    Row("inproc-fallback-no-jli", props=INPROC, homes=OLD_BESIDE, exit=0, runtime=PLAIN_START),
+    Row("inproc-fallback-other-bitness", props=INPROC, homes={JRE: OTHER_JLI}, exit=0, runtime=PLAIN_START),
+    Row("inproc-fallback-runtime-above", props=INPROC, homes=BESIDE, files={r"C:\Apps\bin\java.dll": b"x"},
+        exit=0, runtime=PLAIN_START),
 ]

@@ -7,6 +7,10 @@ laid out as a runtime home, in the shape a kind names:
     JAVAW_BARE  the same without the release file
     JAVAW_OLD   a runtime before Java 7: bin\\javaw.exe alone, one
                 self-contained program (fake_javaw.exe)
+    OTHER_JLI   a runtime whose jli.dll has the other bitness: bin\\jli.dll
+                from the other Windows build (beside bin\\java.dll and
+                bin\\server\\jvm.dll), bin\\javaw.exe the self-contained
+                program of this build, so that a spawned start still runs
     NOT_EXE     bin\\javaw.exe is a text file
     NO_BIN      the home directory alone
 
@@ -20,6 +24,7 @@ import shutil
 JAVAW = "javaw"
 JAVAW_BARE = "javaw-bare"
 JAVAW_OLD = "javaw-old"
+OTHER_JLI = "other-jli"
 NOT_EXE = "text"
 NO_BIN = "empty"
 
@@ -35,9 +40,10 @@ def release_text(version):
     return 'IMPLEMENTOR="Tovemira e2e"\r\nJAVA_VERSION="%s"\r\n' % version
 
 
-def lay_out(home, kind, build_dir, version=RELEASE_VERSION):
+def lay_out(home, kind, build_dir, version=RELEASE_VERSION, other_build_dir=None):
     """Lays out the runtime home `home` (a local path) as `kind`, with the
-    stand-in's files from `build_dir`."""
+    stand-in's files from `build_dir` (OTHER_JLI: its jli.dll from
+    `other_build_dir`, a Windows build of the other architecture)."""
     os.makedirs(home, exist_ok=True)
     if kind == NO_BIN:
         return
@@ -52,6 +58,13 @@ def lay_out(home, kind, build_dir, version=RELEASE_VERSION):
         if kind == JAVAW:
             with open(os.path.join(home, "release"), "w", newline="") as f:
                 f.write(release_text(version))
+    elif kind == OTHER_JLI:
+        shutil.copy(os.path.join(build_dir, "fake_javaw.exe"), os.path.join(bin_dir, "javaw.exe"))
+        shutil.copy(os.path.join(other_build_dir, "jli.dll"), os.path.join(bin_dir, "jli.dll"))
+        for place in TODAY["jvm.dll"]:
+            target = os.path.join(home, *place.split("\\"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy(os.path.join(other_build_dir, "jvm.dll"), target)
     elif kind == JAVAW_OLD:
         shutil.copy(os.path.join(build_dir, "fake_javaw.exe"), os.path.join(bin_dir, "javaw.exe"))
     elif kind == NOT_EXE:

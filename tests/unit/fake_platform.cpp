@@ -296,7 +296,88 @@ uint32_t PlatformShortPathWide(const uint16_t *path, uint16_t *buf, uint32_t siz
 PlatformModule PlatformLoadModule(const char *path)
 {
     fake.loadedModules.push_back(path);
+    std::string key = FakeKeyOf(path);
+    auto library = fake.libraries.find(key);
+    if (library != fake.libraries.end())
+        return library->second.loads && FakeExists(path) ? &library->second : nullptr;
+    if (key.size() > 4 && key.compare(key.size() - 4, 4, ".dll") == 0)
+        return nullptr;   // no such DLL
     return fake.loadModuleFails ? nullptr : FakeLauncherModule();
+}
+
+FakeLibrary &FakeAddLibrary(const std::string &path, bool loads, bool exportsLaunch)
+{
+    FakeAddFile(path, 200000);
+    FakeLibrary &library = fake.libraries[FakeKeyOf(path)];
+    library.loads = loads;
+    library.exportsLaunch = exportsLaunch;
+    return library;
+}
+
+// ---------------------------------------------------------------- the runtime in this process
+
+namespace {
+
+// The fake runtime's JLI_Launch: records its arguments.
+int FakeJliLaunch(int argc, char **argv, int jargc, const char **jargv, int appclassc, const char **appclassv,
+                  const char *fullversion, const char *dotversion, const char *pname, const char *lname,
+                  unsigned char javaargs, unsigned char cpwildcard, unsigned char javaw, int32_t ergo)
+{
+    FakeJliCall call;
+    for (int i = 0; i < argc; i++)
+        call.argv.push_back(argv[i]);
+    call.argvNullEnded = argv[argc] == nullptr;
+    call.jargc = jargc;
+    call.jargvNull = jargv == nullptr;
+    call.appclassc = appclassc;
+    call.appclassvNull = appclassv == nullptr;
+    call.fullversion = fullversion;
+    call.dotversion = dotversion;
+    call.pname = pname;
+    call.lname = lname;
+    call.javaargs = javaargs;
+    call.cpwildcard = cpwildcard;
+    call.javaw = javaw;
+    call.ergo = ergo;
+    fake.jliCalls.push_back(call);
+    return fake.jliResult;
+}
+
+} // namespace
+
+int PlatformSetDllDirectory(const char *dir)
+{
+    fake.dllDirectories.push_back(dir != nullptr ? dir : "");
+    return 1;
+}
+
+void *PlatformProcAddress(PlatformModule module, const char *name)
+{
+    for (auto &[key, library] : fake.libraries)
+        if (module == &library && library.exportsLaunch && std::strcmp(name, "JLI_Launch") == 0)
+            return reinterpret_cast<void *>(FakeJliLaunch);
+    return nullptr;
+}
+
+// The full form is the fake's normalised key (lower case).
+uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
+{
+    std::string full = FakeKeyOf(path);
+    if (fake.fullPathFails || full.size() + 1 > size)
+        return 0;
+    std::memcpy(buf, full.c_str(), full.size() + 1);
+    return (uint32_t)full.size();
+}
+
+int PlatformFileExists(const char *path)
+{
+    fake.existsQueries.push_back(path);
+    return FakeExists(path);
+}
+
+int PlatformIsLeadByte(unsigned char c)
+{
+    return std::find(fake.leadBytes.begin(), fake.leadBytes.end(), c) != fake.leadBytes.end();
 }
 
 // ---------------------------------------------------------------- text conversion

@@ -61,6 +61,25 @@ struct FakeSpawn {
     std::string currentDirectory;
 };
 
+// A DLL on the fake machine, by the path it is loaded from.
+struct FakeLibrary {
+    bool loads = true;             // false: LoadLibrary fails (another bitness, error 193)
+    bool exportsLaunch = true;     // exports JLI_Launch
+};
+
+// One call of the fake JLI_Launch: every argument as given.
+struct FakeJliCall {
+    std::vector<std::string> argv;   // argv[0 .. argc-1]
+    bool argvNullEnded = false;      // argv[argc] is null
+    int jargc = -1;
+    bool jargvNull = false;
+    int appclassc = -1;
+    bool appclassvNull = false;
+    std::string fullversion, dotversion, pname, lname;
+    int javaargs = -1, cpwildcard = -1, javaw = -1;
+    int32_t ergo = -1;
+};
+
 struct FakeRegOpen {
     std::string path;
     uint32_t access;
@@ -116,6 +135,25 @@ struct FakePlatform {
     bool spawnFails = false;
     std::string spawnErrorText = "No such file or directory";
     std::vector<FakeSpawn> spawns;
+
+    // the runtime in this process: DLLs by FakeKeyOf path (any other .dll
+    // fails to load), every DLL-directory change ("" for the default), lead
+    // bytes of the code page, JLI_Launch calls and what they return
+    std::map<std::string, FakeLibrary> libraries;
+    std::vector<std::string> dllDirectories;
+    std::vector<std::string> existsQueries;       // PlatformFileExists paths
+    bool fullPathFails = false;
+    std::vector<unsigned char> leadBytes;
+    std::vector<FakeJliCall> jliCalls;
+    int jliResult = 0;
+    // threads: a started thread's body runs at once (its result kept);
+    // it counts as running until fakeWindowScript.processEndsAtTick
+    bool threadFails = false;
+    int threadsStarted = 0;
+    uint32_t threadResult = 0;
+    // app user model ids set; absent: the call is not there (before Windows 7)
+    std::vector<std::u16string> appUserModelIds;
+    bool appUserModelIdAbsent = false;
 
     // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path: the view
     // a key opened without view bits sees, and the 64-bit view
@@ -193,6 +231,9 @@ const unsigned char FAKE_POISON = 0xA5;
 // A narrow text as the fake's code page reads it (Latin-1: byte n is
 // character n), wide.
 std::u16string FakeWiden(const std::string &text);
+
+// Puts a DLL at `path`: a file, and how loading it goes.
+FakeLibrary &FakeAddLibrary(const std::string &path, bool loads = true, bool exportsLaunch = true);
 
 // Creates a file holding `content` (its size is the content's).
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content);

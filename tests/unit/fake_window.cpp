@@ -138,25 +138,56 @@ int PlatformProcessExitCode(PlatformProcess process, uint32_t *code)
     return 1;
 }
 
-void PlatformWaitProcess(PlatformProcess process)
-{
-    fakeWindowRecord.processesQueried.push_back(process);
-    Event("wait");
-    if (process == PLATFORM_SPAWN_FAILED)
-        return;
-    // A process that never ends would keep a real wait for ever.
-    if (fakeWindowScript.processEndsAtTick == 0)
-        fakeWindowRecord.hung = true;
-    else if (fakeWindowRecord.ticks < fakeWindowScript.processEndsAtTick)
-        fakeWindowRecord.ticks = fakeWindowScript.processEndsAtTick;
-}
-
 int PlatformProcessEnded(PlatformProcess process)
 {
     fakeWindowRecord.processesQueried.push_back(process);
     if (process == PLATFORM_SPAWN_FAILED)
         return 0;
     return ProcessEndedNow() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- threads and the app user model id
+
+PlatformProcess PlatformStartThread(PlatformThreadEntry entry)
+{
+    Event("thread");
+    if (fake.threadFails)
+        return PLATFORM_SPAWN_FAILED;
+    fake.threadsStarted += 1;
+    fake.threadResult = entry();
+    return (PlatformProcess)(0x7000 + fake.threadsStarted);
+}
+
+// The clock runs on to the end the script gives; without one the wait
+// would never return.
+void PlatformWaitEnded(PlatformProcess handle)
+{
+    Event("wait");
+    if (handle == PLATFORM_SPAWN_FAILED)
+        return;
+    if (fakeWindowScript.processEndsAtTick == 0)
+        fakeWindowRecord.hung = true;
+    else if (fakeWindowRecord.ticks < fakeWindowScript.processEndsAtTick)
+        fakeWindowRecord.ticks = fakeWindowScript.processEndsAtTick;
+}
+
+int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code)
+{
+    fakeWindowRecord.processesQueried.push_back(thread);
+    if (fakeWindowScript.exitCodeQueryFails)
+        return 0;
+    *code = ProcessEndedNow() ? fake.threadResult : 259;
+    return 1;
+}
+
+int PlatformSetAppUserModelId(const uint16_t *id)
+{
+    std::u16string text(reinterpret_cast<const char16_t *>(id));
+    Event("aumid");
+    if (fake.appUserModelIdAbsent)
+        return 0;
+    fake.appUserModelIds.push_back(text);
+    return 1;
 }
 
 // ---------------------------------------------------------------- splash window and timer

@@ -1,0 +1,309 @@
+// The application in the launcher's own process (property 15) on the fake
+// machine: the argv split against the runtime's rules, the choice between
+// jli.dll and the spawned javaw.exe, the hand-off to the launch thread and
+// the watchdog on it, and the app user model id (property 16).
+#include "tests/unit/fake_window.h"
+#include "tests/unit/launch_fixture.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+const std::string kHome = "C:\\Apps\\Tool\\jre";
+const std::string kJli = kHome + "\\bin\\jli.dll";
+
+// Splits `line` as the in-process launch does; the words after argv[0].
+Words Split(const std::string &line)
+{
+    std::strcpy(launchState.launcherPath, kLauncher.c_str());
+    std::strcpy(launchState.argumentLine, line.c_str());
+    SplitArgumentLine();
+    EXPECT_EQ(launchState.launchArgv[0], launchState.launcherPath);
+    EXPECT_EQ(launchState.launchArgv[launchState.launchArgc], nullptr);
+    return Words(launchState.launchArgv + 1, launchState.launchArgv + launchState.launchArgc);
+}
+
+// The rules of Microsoft's C runtime since Visual C++ 2008 (its
+// parse_cmdline; CommandLineToArgvW agrees but for "" inside quotes), which
+// the runtime's javaw.exe applies to the same line.
+TEST(SplitArgumentLine, SplitsAsTheRuntimesLauncherDoes)
+{
+    struct Row {
+        const char *name;
+        std::string line;
+        Words words;
+    } rows[] = {
+        {"plain words", "-Xmx64m -jar \"C:\\Apps\\Tool\\tool.exe\"", {"-Xmx64m", "-jar", "C:\\Apps\\Tool\\tool.exe"}},
+        {"runs of blanks and tabs", " a \t  b\t", {"a", "b"}},
+        {"a quoted part inside a word", "-Dtitle=\"My App\"x y", {"-Dtitle=My Appx", "y"}},
+        {"an empty quoted word", "\"\" x \"\"", {"", "x", ""}},
+        {"backslashes without a quote stay", "C:\\dir\\\\x\\ y\\", {"C:\\dir\\\\x\\", "y\\"}},
+        {"one backslash before a quote: a literal quote", "a\\\"b", {"a\"b"}},
+        {"two backslashes before a quote: one, and the quote opens", "a\\\\\"b c\"", {"a\\b c"}},
+        {"three backslashes before a quote: one and a literal quote", "a\\\\\\\"b c", {"a\\\"b", "c"}},
+        {"a quoted path ending in a backslash", "\"C:\\my dir\\\\\" next", {"C:\\my dir\\", "next"}},
+        {"two quotes inside quotes: one literal quote", "\"a\"\"b c\"", {"a\"b c"}},
+        {"an unclosed quote runs to the end", "x \"a b ", {"x", "a b "}},
+        {"nothing but blanks", " \t ", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Split(row.line), row.words);
+    }
+}
+
+TEST(SplitArgumentLine, KeepsTheSecondByteOfATwoByteCharacter)
+{
+    FakeReset();
+    // Code page 932: 0x83 0x5C is one character whose second byte is "\".
+    fake.leadBytes = {0x83};
+    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\x5C" "a b"}));
+    fake.leadBytes.clear();
+    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\"a", "b"}));
+}
+
+TEST(SplitArgumentLine, HoldsTheFullestLine)
+{
+    std::string line;
+    while (line.size() + 2 < sizeof launchState.argumentLine)
+        line += "a ";
+    line += "b";
+    ASSERT_EQ(line.size() + 1, sizeof launchState.argumentLine);
+    Words words = Split(line);
+    EXPECT_EQ(words.size(), sizeof launchState.argumentLine / 2);
+    EXPECT_EQ(words.back(), "b");
+}
+
+class InProcessTest : public LaunchTest {
+protected:
+    void SetUp() override
+    {
+        LaunchTest::SetUp();
+        FakeWindowReset();
+        FakeSetProperty(PROP_RUNTIME_DIR, "jre");
+        FakeSetProperty(PROP_IN_PROCESS, "true");
+        PlaceJavaw(kHome);
+        FakeAddFile(kHome + "\\bin\\java.dll", 100000);
+        FakeAddLibrary(kJli);
+        fakeWindowScript.processEndsAtTick = 2;
+    }
+
+    // The launch ran in-process: one JLI_Launch call, no spawn, and the
+    // DLL directory is the home's bin.
+    void ExpectInProcess(const std::string &bin)
+    {
+        EXPECT_TRUE(fake.spawns.empty());
+        ASSERT_EQ(fake.jliCalls.size(), 1u);
+        EXPECT_EQ(fake.dllDirectories, Words{FakeKeyOf(bin)});
+    }
+
+    // The launch started javaw.exe exactly as without property 15.
+    void ExpectSpawned()
+    {
+        EXPECT_TRUE(fake.jliCalls.empty());
+        ASSERT_EQ(fake.spawns.size(), 1u);
+        EXPECT_EQ(fake.spawns[0].program, "C:\\Apps\\Tool/jre\\bin\\javaw.exe");
+        EXPECT_EQ(fake.spawns[0].argumentLine, "-jar \"" + kLauncher + "\"");
+        EXPECT_TRUE(fake.dllDirectories.empty() || fake.dllDirectories.back().empty())
+            << "the DLL search is left changed";
+        EXPECT_EQ(fake.threadsStarted, 0);
+    }
+};
+
+TEST_F(InProcessTest, CallsJliLaunchWithTheWordsOfTheSpawnedLineAndJavawsFlags)
+{
+    FakeSetProperty(PROP_RUNTIME_OPTIONS, "-Xmx64m \"-Dtitle=My App\" -Dq=\\\"x\\\"");
+    FakeSetProperty(PROP_APP_ARGS, "--mode \"a b\"");
+    fake.jliResult = 7;
+    EXPECT_EQ(Launch("\"two words\"  C:\\dir\\ last"), 7);
+    ExpectInProcess(kHome + "\\bin");
+    const FakeJliCall &call = fake.jliCalls[0];
+    EXPECT_EQ(call.argv, (Words{kLauncher, "-Xmx64m", "-Dtitle=My App", "-Dq=\"x\"", "-jar", kLauncher, "--mode",
+                                "a b", "two words", "C:\\dir\\", "last"}));
+    EXPECT_TRUE(call.argvNullEnded);
+    EXPECT_EQ(call.jargc, 0);
+    EXPECT_TRUE(call.jargvNull);
+    EXPECT_EQ(call.appclassc, 0);
+    EXPECT_TRUE(call.appclassvNull);
+    EXPECT_EQ(call.fullversion, "");
+    EXPECT_EQ(call.dotversion, "");
+    EXPECT_EQ(call.pname, "java");
+    EXPECT_EQ(call.lname, "java");
+    EXPECT_EQ(call.javaargs, 0);
+    EXPECT_EQ(call.cpwildcard, 1);
+    EXPECT_EQ(call.javaw, 1);
+    EXPECT_EQ(call.ergo, 0);
+    EXPECT_EQ(fake.loadedModules.back(), FakeKeyOf(kJli));
+}
+
+TEST_F(InProcessTest, TakesAnInstalledRuntimeToo)
+{
+    fake.properties.erase(PROP_RUNTIME_DIR);
+    FakeSetProperty(PROP_VERSION_FLOOR, "1.8");
+    FakeAddVersion(kJreKey, "1.8.0_381", "C:\\Java\\jre8");
+    PlaceJavaw("C:\\Java\\jre8");
+    FakeAddLibrary("C:\\Java\\jre8\\bin\\jli.dll");
+    EXPECT_EQ(Launch(), 0);
+    ExpectInProcess("C:\\Java\\jre8\\bin");
+}
+
+TEST_F(InProcessTest, StartsJavawWhenJliDllCannotServe)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"no jli.dll (a runtime before Java 7)", [] { fake.files.erase(FakeKeyOf(kJli)); }},
+        {"jli.dll that does not load", [] { fake.libraries.clear(); }},
+        {"jli.dll of another bitness", [] { fake.libraries[FakeKeyOf(kJli)].loads = false; }},
+        {"jli.dll without JLI_Launch", [] { fake.libraries[FakeKeyOf(kJli)].exportsLaunch = false; }},
+        {"another runtime in the directory above the launcher's",
+         [] { FakeAddFile("C:\\Apps\\bin\\java.dll", 1); }},
+        {"another runtime in jre below the directory above",
+         [] { FakeAddFile("C:\\Apps\\jre\\bin\\java.dll", 1); }},
+        {"the flag is not exactly true", [] { FakeSetProperty(PROP_IN_PROCESS, "True"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.setUp();
+        EXPECT_EQ(Launch(), 0);   // spawned, neither splash nor wait: returns at once
+        ExpectSpawned();
+    }
+}
+
+// The runtime that jli.dll finds above the launcher's directory is the
+// resolved one: no mix.
+TEST_F(InProcessTest, TheRuntimeAboveTheLauncherMayBeTheResolvedOne)
+{
+    FakeSetProperty(PROP_RUNTIME_DIR, "..");
+    PlaceJavaw("C:\\Apps");
+    FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
+    FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
+    EXPECT_EQ(Launch(), 0);
+    ExpectInProcess("C:\\Apps\\bin");
+}
+
+TEST_F(InProcessTest, WinsOverTheProcessAlias)
+{
+    FakeSetProperty(PROP_PROCESS_ALIAS, "true");
+    EXPECT_EQ(Launch(), 0);
+    ExpectInProcess(kHome + "\\bin");
+    EXPECT_TRUE(fake.copies.empty());
+    EXPECT_TRUE(fake.madeDirs.empty());
+}
+
+// The launcher's thread keeps the splash and the watchdog; JLI_Launch runs
+// on a thread started after the timer is armed, and the watchdog reads that
+// thread's status until it ends. No wait flag is needed.
+TEST_F(InProcessTest, HandsTheLaunchToAThreadAndWatchesIt)
+{
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
+    fake.jliResult = 300;
+    fakeWindowScript.processEndsAtTick = 3;
+    EXPECT_EQ(Launch(), 300);
+    EXPECT_EQ(fake.threadsStarted, 1);
+    EXPECT_EQ(FakeWindowEvents(), "create load bitmap rect move 362 284 show 10 update timer 1 1000 thread "
+                                  "tick 1 tick 2 tick 3 kill 1 quit");
+    ASSERT_FALSE(fakeWindowRecord.processesQueried.empty());
+    EXPECT_EQ(fakeWindowRecord.processesQueried.back(), (PlatformProcess)0x7001);
+}
+
+// Without the splash the launcher's thread owns no window: it waits for
+// the launch thread and takes its status, with no wait flag set.
+TEST_F(InProcessTest, WithoutTheSplashWaitsForTheThreadWithoutAWindow)
+{
+    fake.jliResult = 300;
+    fakeWindowScript.processEndsAtTick = 3;
+    EXPECT_EQ(Launch(), 300);
+    EXPECT_EQ(FakeWindowEvents(), "thread wait");
+    EXPECT_EQ(fakeWindowRecord.processesQueried, std::vector<PlatformProcess>{(PlatformProcess)0x7001});
+}
+
+TEST_F(InProcessTest, NoThreadWhenTheWatchdogCannotStart)
+{
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
+    fakeWindowScript.setTimerFails = true;
+    EXPECT_EQ(Launch(), 1);
+    EXPECT_EQ(fake.threadsStarted, 0);
+    EXPECT_TRUE(fake.jliCalls.empty());
+}
+
+TEST_F(InProcessTest, AThreadThatCannotStartIsReported)
+{
+    fake.threadFails = true;
+    EXPECT_EQ(Launch(), 1);
+    ASSERT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.messageBoxes[0].text.rfind(MSG_SPAWN_FAILED, 0), 0u);
+    EXPECT_TRUE(fake.spawns.empty());
+}
+
+// The application is this process: after the time-out message the launcher
+// waits on for it instead of ending it, and returns its status.
+TEST_F(InProcessTest, ASplashTimeOutErrorLeavesTheApplicationRunning)
+{
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "1");
+    FakeSetProperty(PROP_SPLASH_CLOSE_TITLE, "Never");
+    FakeSetProperty(PROP_SPLASH_TIMEOUT_FAILS, "true");
+    fake.jliResult = 4;
+    fakeWindowScript.processEndsAtTick = 5;
+    EXPECT_EQ(Launch(), 4);
+    ASSERT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.messageBoxes[0].text, MSG_START_TIMEOUT);
+    EXPECT_EQ(fakeWindowRecord.quitTicks, std::vector<int>{5});
+}
+
+TEST_F(InProcessTest, TheSplashClosesOnTheApplicationsWindow)
+{
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
+    FakeSetProperty(PROP_SPLASH_CLOSE_TITLE, "Main Window");
+    fakeWindowScript.windows = {{"Tool - Main Window", 2}};
+    fakeWindowScript.processEndsAtTick = 6;
+    fake.jliResult = 0;
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_FALSE(FakeSplashVisible());
+    EXPECT_EQ(fakeWindowRecord.quitTicks, std::vector<int>{6});
+}
+
+// Property 16: set in-process before any window exists, as stored; not set
+// for a spawned start, nor when over-long; its absence stops nothing.
+TEST_F(InProcessTest, SetsTheAppUserModelIdBeforeTheFirstWindow)
+{
+    FakeSetProperty(PROP_APP_USER_MODEL_ID, "Example.Tool.Main");
+    FakeSetProperty(PROP_SPLASH_ON, "true");
+    FakeSetProperty(PROP_SPLASH_SECONDS, "30");
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(fake.appUserModelIds, std::vector<std::u16string>{u"Example.Tool.Main"});
+    EXPECT_EQ(FakeWindowEvents().rfind("aumid create ", 0), 0u) << FakeWindowEvents();
+}
+
+TEST_F(InProcessTest, TheAppUserModelIdOnlyInProcessAndWhole)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;
+        bool jliCalled;
+    } cases[] = {
+        {"spawned start", [] { fake.libraries.clear(); }, false},
+        {"129 characters", [] { FakeSetProperty(PROP_APP_USER_MODEL_ID, std::string(129, 'a')); }, true},
+        {"the call is absent (before Windows 7)", [] { fake.appUserModelIdAbsent = true; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        FakeSetProperty(PROP_APP_USER_MODEL_ID, "Example.Tool");
+        c.setUp();
+        Launch();
+        EXPECT_TRUE(fake.appUserModelIds.empty());
+        EXPECT_EQ(fake.jliCalls.size(), c.jliCalled ? 1u : 0u);
+    }
+}
+
+} // namespace
