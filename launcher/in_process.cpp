@@ -63,7 +63,7 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
         return 0;
     // No jli.dll (before Java 7), another bitness (error 193), no export.
     PlatformModule jli = PlatformLoadModule(library);
-    launchState.jliLaunch = jli != nullptr ? PlatformProcAddress(jli, "JLI_Launch") : nullptr;
+    launchState.jliLaunch = jli != nullptr ? PlatformLaunchEntry(jli) : nullptr;
     if (launchState.jliLaunch != nullptr)
         return 1;
     PlatformSetDllDirectory(nullptr);   // the spawned start finds the search as it was

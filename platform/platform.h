@@ -146,9 +146,12 @@ void PlatformWriteError(const uint16_t *text, uint32_t units);
 // (SetDllDirectoryA); null restores the default search. 1 on success.
 int PlatformSetDllDirectory(const char *dir);
 
-// Address of the export `name` of a loaded module (GetProcAddress); null
-// when there is none. PlatformLoadModule loads the module.
-void *PlatformProcAddress(PlatformModule module, const char *name);
+// The JLI_Launch of a loaded jli.dll (PlatformLoadModule), as a function
+// that the caller calls with the C calling convention and the runtime's
+// fourteen arguments, whichever convention the library was built with (a
+// 32-bit library may be built for the caller or the callee to clear the
+// arguments, and may export the name decorated). Null when it has none.
+void *PlatformLaunchEntry(PlatformModule jli);
 
 // Full path of `path` (GetFullPathNameA: relative levels, "." and ".."
 // resolved, "/" as "") into buf (`size` bytes). Returns its length, 0 on

@@ -249,10 +249,45 @@ int PlatformSetDllDirectory(const char *dir)
     return SetDllDirectoryA(dir) != 0;
 }
 
-void *PlatformProcAddress(PlatformModule module, const char *name)
-{
-    return (void *)GetProcAddress((HMODULE)module, name);
+#if defined(__i386__)
+// A 32-bit jli.dll may take its arguments off the stack itself (JNICALL is
+// __stdcall there, exported as "JLI_Launch" or "_JLI_Launch@56") or leave
+// that to the caller. The thunk below serves both: it passes on its own
+// fourteen arguments and puts the stack back as it found it, whatever the
+// callee did with it; the launcher calls the thunk as a C function.
+extern "C" {
+void *jliLaunchTarget;
+int JliLaunchThunk(void);
 }
+__asm__(".text\n"
+        "_JliLaunchThunk:\n"
+        "    pushl %ebp\n"
+        "    movl %esp, %ebp\n"
+        "    pushl %esi\n"
+        "    movl %esp, %esi\n"          // the stack before the arguments
+        "    movl $14, %ecx\n"
+        "1:  pushl 4(%ebp,%ecx,4)\n"     // argument 14 first, argument 1 last
+        "    loop 1b\n"
+        "    call *_jliLaunchTarget\n"
+        "    movl %esi, %esp\n"
+        "    popl %esi\n"
+        "    popl %ebp\n"
+        "    ret\n");
+
+void *PlatformLaunchEntry(PlatformModule jli)
+{
+    void *entry = (void *)GetProcAddress((HMODULE)jli, "JLI_Launch");
+    if (entry == NULL)
+        entry = (void *)GetProcAddress((HMODULE)jli, "_JLI_Launch@56");
+    jliLaunchTarget = entry;
+    return entry != NULL ? (void *)JliLaunchThunk : NULL;
+}
+#else
+void *PlatformLaunchEntry(PlatformModule jli)
+{
+    return (void *)GetProcAddress((HMODULE)jli, "JLI_Launch");
+}
+#endif
 
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {

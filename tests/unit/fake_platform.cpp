@@ -351,10 +351,10 @@ int PlatformSetDllDirectory(const char *dir)
     return 1;
 }
 
-void *PlatformProcAddress(PlatformModule module, const char *name)
+void *PlatformLaunchEntry(PlatformModule module)
 {
     for (auto &[key, library] : fake.libraries)
-        if (module == &library && library.exportsLaunch && std::strcmp(name, "JLI_Launch") == 0)
+        if (module == &library && library.exportsLaunch)
             return reinterpret_cast<void *>(FakeJliLaunch);
     return nullptr;
 }
