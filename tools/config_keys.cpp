@@ -43,6 +43,8 @@ const Shown SHOWN[] = {
     {"app_args", "\"\"", "arguments before the user's own"},
     {"process_alias", "true", "Task Manager shows the launcher's name, not javaw.exe"},
     {"wait", "false", "wait for the application and return its exit code"},
+    {"in_process", "false", "true: the application runs in the launcher's own process (the runtime's jli.dll)"},
+    {"app_user_model_id", "\"Example.MyApp\"", "in-process only: the taskbar groups the windows under this id"},
     {"runtime.search", "\"all\"", "every known installer's registry keys and JAVA_HOME, versions compared as "
                                   "numbers (the default), or \"legacy\": the two JavaSoft keys"},
     {"splash.on", "true", "show the splash image while Java starts"},

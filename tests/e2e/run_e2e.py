@@ -198,7 +198,9 @@ class Run:
         if result["exit"] != row.exit:
             expect("exit code %d, expected %d" % (result["exit"], row.exit))
 
-        dialogs = [d for d in s.dialogs() if d["pid"] == result["pid"]]
+        # Wine hands out process ids again: a dialog of an earlier row's
+        # process may carry this one's id, so only those seen since it began.
+        dialogs = [d for d in s.dialogs() if d["pid"] == result["pid"] and d["seen"] >= result["start"] - 1]
         got = [seen_as(d, row.dialogs[i] if i < len(row.dialogs) else None) for i, d in enumerate(dialogs)]
         if got != row.dialogs:
             expect("messages %s, expected %s" % (show_dialogs(got), show_dialogs(row.dialogs)))
