@@ -55,8 +55,9 @@ deb: all
 # Every test, then the i686 product itself (last: it turns on the emulation
 # that slows any Wine prefix made meanwhile). TEST_I686=0 leaves it out.
 TEST_I686 ?= 1
+# Two at a time; the Wine suites run alone (their rows time what they see).
 test: all deps-e2e
-	ctest --test-dir $(BUILD)/host --output-on-failure
+	ctest --test-dir $(BUILD)/host --output-on-failure -j $(JOBS)
 ifneq ($(TEST_I686),0)
 	scripts/test-i686.sh $(BUILD) $(DIST)
 endif
