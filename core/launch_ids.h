@@ -40,35 +40,39 @@ const size_t PROP_OPTIONS_SIZE = 2048;         // jvm_options (the whole argumen
 const size_t PROP_APP_ARGS_SIZE = 1024;        // app_args
 const size_t PROP_APP_USER_MODEL_ID_SIZE = 129; // app_user_model_id (Windows allows 128 characters)
 
-enum PropertyKindId : uint8_t { PROPERTY_KIND_TEXT, PROPERTY_KIND_FLAG };
+// Splash time-outs the launcher accepts, in whole seconds.
+const int PROP_SPLASH_SECONDS_MIN = 1;
+const int PROP_SPLASH_SECONDS_MAX = 900;
+
+enum class PropertyKind : uint8_t { Text, Flag };
 
 struct PropertyDef {
     uint16_t id;
     const char *key;        // config key, also the name inspect shows
     const char *constant;   // the launcher's name for it
-    PropertyKindId kind;
+    PropertyKind kind;
     uint16_t capacity;      // most characters the launcher holds, NUL not counted; 0 for flags
 };
 
 // Every property, in id order.
 inline constexpr PropertyDef PROPERTY_DEFS[] = {
-    {PROP_RUNTIME_DIR, "runtime_dir", "PROP_RUNTIME_DIR", PROPERTY_KIND_TEXT, PROP_PATH_SIZE - 1},
-    {PROP_VERSION_FLOOR, "min_version", "PROP_VERSION_FLOOR", PROPERTY_KIND_TEXT, PROP_VERSION_SIZE - 1},
-    {PROP_VERSION_CEILING, "max_version", "PROP_VERSION_CEILING", PROPERTY_KIND_TEXT, PROP_VERSION_SIZE - 1},
-    {PROP_SPLASH_ON, "splash.on", "PROP_SPLASH_ON", PROPERTY_KIND_FLAG, 0},
-    {PROP_SPLASH_CLOSE_TITLE, "splash.close_title", "PROP_SPLASH_CLOSE_TITLE", PROPERTY_KIND_TEXT,
+    {PROP_RUNTIME_DIR, "runtime_dir", "PROP_RUNTIME_DIR", PropertyKind::Text, PROP_PATH_SIZE - 1},
+    {PROP_VERSION_FLOOR, "min_version", "PROP_VERSION_FLOOR", PropertyKind::Text, PROP_VERSION_SIZE - 1},
+    {PROP_VERSION_CEILING, "max_version", "PROP_VERSION_CEILING", PropertyKind::Text, PROP_VERSION_SIZE - 1},
+    {PROP_SPLASH_ON, "splash.on", "PROP_SPLASH_ON", PropertyKind::Flag, 0},
+    {PROP_SPLASH_CLOSE_TITLE, "splash.close_title", "PROP_SPLASH_CLOSE_TITLE", PropertyKind::Text,
      PROP_TITLE_SIZE - 1},
-    {PROP_SPLASH_SECONDS, "splash.timeout", "PROP_SPLASH_SECONDS", PROPERTY_KIND_TEXT, PROP_SECONDS_SIZE - 1},
-    {PROP_SPLASH_TIMEOUT_FAILS, "splash.timeout_fails", "PROP_SPLASH_TIMEOUT_FAILS", PROPERTY_KIND_FLAG, 0},
-    {PROP_WORK_DIR, "working_dir", "PROP_WORK_DIR", PROPERTY_KIND_TEXT, PROP_PATH_SIZE - 1},
-    {PROP_PROCESS_ALIAS, "process_alias", "PROP_PROCESS_ALIAS", PROPERTY_KIND_FLAG, 0},
-    {PROP_ERROR_TITLE, "error_title", "PROP_ERROR_TITLE", PROPERTY_KIND_TEXT, PROP_TITLE_SIZE - 1},
-    {PROP_WAIT_FOR_APP, "wait", "PROP_WAIT_FOR_APP", PROPERTY_KIND_FLAG, 0},
-    {PROP_RUNTIME_OPTIONS, "jvm_options", "PROP_RUNTIME_OPTIONS", PROPERTY_KIND_TEXT, PROP_OPTIONS_SIZE - 1},
-    {PROP_APP_ARGS, "app_args", "PROP_APP_ARGS", PROPERTY_KIND_TEXT, PROP_APP_ARGS_SIZE - 1},
-    {PROP_RUNTIME_SEARCH, "runtime.search", "PROP_RUNTIME_SEARCH", PROPERTY_KIND_FLAG, 0},
-    {PROP_IN_PROCESS, "in_process", "PROP_IN_PROCESS", PROPERTY_KIND_FLAG, 0},
-    {PROP_APP_USER_MODEL_ID, "app_user_model_id", "PROP_APP_USER_MODEL_ID", PROPERTY_KIND_TEXT,
+    {PROP_SPLASH_SECONDS, "splash.timeout", "PROP_SPLASH_SECONDS", PropertyKind::Text, PROP_SECONDS_SIZE - 1},
+    {PROP_SPLASH_TIMEOUT_FAILS, "splash.timeout_fails", "PROP_SPLASH_TIMEOUT_FAILS", PropertyKind::Flag, 0},
+    {PROP_WORK_DIR, "working_dir", "PROP_WORK_DIR", PropertyKind::Text, PROP_PATH_SIZE - 1},
+    {PROP_PROCESS_ALIAS, "process_alias", "PROP_PROCESS_ALIAS", PropertyKind::Flag, 0},
+    {PROP_ERROR_TITLE, "error_title", "PROP_ERROR_TITLE", PropertyKind::Text, PROP_TITLE_SIZE - 1},
+    {PROP_WAIT_FOR_APP, "wait", "PROP_WAIT_FOR_APP", PropertyKind::Flag, 0},
+    {PROP_RUNTIME_OPTIONS, "jvm_options", "PROP_RUNTIME_OPTIONS", PropertyKind::Text, PROP_OPTIONS_SIZE - 1},
+    {PROP_APP_ARGS, "app_args", "PROP_APP_ARGS", PropertyKind::Text, PROP_APP_ARGS_SIZE - 1},
+    {PROP_RUNTIME_SEARCH, "runtime.search", "PROP_RUNTIME_SEARCH", PropertyKind::Flag, 0},
+    {PROP_IN_PROCESS, "in_process", "PROP_IN_PROCESS", PropertyKind::Flag, 0},
+    {PROP_APP_USER_MODEL_ID, "app_user_model_id", "PROP_APP_USER_MODEL_ID", PropertyKind::Text,
      PROP_APP_USER_MODEL_ID_SIZE - 1},
 };
 const size_t PROPERTY_DEF_COUNT = sizeof PROPERTY_DEFS / sizeof PROPERTY_DEFS[0];

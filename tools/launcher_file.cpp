@@ -13,13 +13,6 @@ namespace {
 
 std::string KeyText(const ResourceKey &key) { return key.isName ? "\"" + key.name + "\"" : std::to_string(key.id); }
 
-// An icon resource holds a PNG file or a DIB with a 40-byte header.
-bool IsIconImage(ByteView data) {
-    static const uint8_t PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size >= 8 && std::equal(PNG, PNG + 8, data.data)) return true;
-    return data.size >= 40 && data.U32(0, "icon image") == 40;
-}
-
 bool Is(const FoundResource &r, uint16_t type, uint16_t id) {
     return !r.type.isName && r.type.id == type && !r.name.isName && r.name.id == id;
 }
@@ -133,12 +126,6 @@ LauncherFile ReadLauncherFile(ByteView file) {
 }
 
 namespace {
-
-struct Findings {
-    std::vector<Finding> list;
-    void Problem(const std::string &text) { list.push_back({false, text}); }
-    void Warning(const std::string &text) { list.push_back({true, text}); }
-};
 
 void CheckLayout(const LauncherFile &l, Findings &f) {
     for (const std::string &p : l.structureProblems) f.Problem(p);

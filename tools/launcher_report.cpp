@@ -89,7 +89,7 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
+std::string JsonQuoted(std::string_view text) {
     std::string out = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -146,13 +146,13 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
         const PropertyInfo &info = *FindPropertyById(id);
         char label[64];
         std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), info.key);
-        o << label << Quoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
+        o << label << JsonQuoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
     }
     o << "messages:" << (l.messages.empty() ? "     the launcher's own\n" : "\n");
     for (const auto &[id, m] : l.messages) {
         char label[64];
         std::snprintf(label, sizeof label, "  %2u %-27s ", unsigned(id), FindMessageById(id)->key);
-        o << label << Quoted(m.text) << (m.terminated ? "" : " (no zero unit)") << "\n";
+        o << label << JsonQuoted(m.text) << (m.terminated ? "" : " (no zero unit)") << "\n";
     }
     o << "icon:         ";
     if (!l.hasIconGroup) o << "none\n";
@@ -165,7 +165,7 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
         for (const auto &[name, value] : l.version->strings) {
             char label[64];
             std::snprintf(label, sizeof label, "  %-18s ", name.c_str());
-            o << label << Quoted(value) << "\n";
+            o << label << JsonQuoted(value) << "\n";
         }
     }
     o << "manifest:     " << ManifestText(l) << "\n";
@@ -182,7 +182,7 @@ namespace {
 
 std::string JsonStrings(const std::vector<std::string> &list) {
     std::string out = "[";
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + Quoted(list[i]);
+    for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + JsonQuoted(list[i]);
     return out + "]";
 }
 
@@ -193,15 +193,15 @@ std::string JsonBool(bool b) { return b ? "true" : "false"; }
 std::string LauncherJson(const LauncherFile &l, const std::string &path, const std::vector<Finding> *findings) {
     std::ostringstream o;
     o << "{\n";
-    o << "  \"file\": " << Quoted(path) << ",\n";
+    o << "  \"file\": " << JsonQuoted(path) << ",\n";
     o << "  \"file_size\": " << l.fileSize << ",\n";
-    o << "  \"architecture\": " << (MachineMatchesFormat(l.pe) ? Quoted(MachineName(l.pe.machine)) : "null") << ",\n";
-    o << "  \"machine\": " << Quoted(MachineName(l.pe.machine)) << ",\n";
-    o << "  \"format\": " << Quoted(l.pe.pe32Plus ? "PE32+" : "PE32") << ",\n";
-    o << "  \"subsystem\": " << Quoted(SubsystemName(l.pe.subsystem)) << ",\n";
+    o << "  \"architecture\": " << (MachineMatchesFormat(l.pe) ? JsonQuoted(MachineName(l.pe.machine)) : "null") << ",\n";
+    o << "  \"machine\": " << JsonQuoted(MachineName(l.pe.machine)) << ",\n";
+    o << "  \"format\": " << JsonQuoted(l.pe.pe32Plus ? "PE32+" : "PE32") << ",\n";
+    o << "  \"subsystem\": " << JsonQuoted(SubsystemName(l.pe.subsystem)) << ",\n";
     o << "  \"image_end\": " << l.pe.imageEnd << ",\n";
     o << "  \"file_alignment\": " << l.pe.fileAlignment << ",\n";
-    o << "  \"resource_section\": " << (l.resourceSection < 0 ? "null" : Quoted(SectionName(l))) << ",\n";
+    o << "  \"resource_section\": " << (l.resourceSection < 0 ? "null" : JsonQuoted(SectionName(l))) << ",\n";
     o << "  \"resource_section_last\": " << JsonBool(l.resourceSectionLast) << ",\n";
     o << "  \"checksum\": " << (!l.checksumSet ? "null" : l.checksumValid || l.checksumWholeFile ? "\"valid\"" : "\"invalid\"")
       << ",\n";
@@ -218,14 +218,14 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "  \"properties\": {";
     bool first = true;
     for (const auto &[id, p] : l.properties) {
-        o << (first ? "\n" : ",\n") << "    " << Quoted(FindPropertyById(id)->key) << ": " << Quoted(PropertyValueUtf8(p));
+        o << (first ? "\n" : ",\n") << "    " << JsonQuoted(FindPropertyById(id)->key) << ": " << JsonQuoted(PropertyValueUtf8(p));
         first = false;
     }
     o << (first ? "},\n" : "\n  },\n");
     o << "  \"messages\": {";
     first = true;
     for (const auto &[id, m] : l.messages) {
-        o << (first ? "\n" : ",\n") << "    " << Quoted(FindMessageById(id)->key) << ": " << Quoted(m.text);
+        o << (first ? "\n" : ",\n") << "    " << JsonQuoted(FindMessageById(id)->key) << ": " << JsonQuoted(m.text);
         first = false;
     }
     o << (first ? "},\n" : "\n  },\n");
@@ -246,11 +246,11 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << ",\n";
     o << "  \"version\": ";
     if (l.version) {
-        o << "{\"file_version\": " << Quoted(VersionNumberText(l.version->fileVersion))
-          << ", \"product_version\": " << Quoted(VersionNumberText(l.version->productVersion))
-          << ", \"table\": " << Quoted(l.version->table) << ", \"strings\": {";
+        o << "{\"file_version\": " << JsonQuoted(VersionNumberText(l.version->fileVersion))
+          << ", \"product_version\": " << JsonQuoted(VersionNumberText(l.version->productVersion))
+          << ", \"table\": " << JsonQuoted(l.version->table) << ", \"strings\": {";
         for (size_t i = 0; i < l.version->strings.size(); ++i)
-            o << (i ? ", " : "") << Quoted(l.version->strings[i].first) << ": " << Quoted(l.version->strings[i].second);
+            o << (i ? ", " : "") << JsonQuoted(l.version->strings[i].first) << ": " << JsonQuoted(l.version->strings[i].second);
         o << "}}";
     } else {
         o << "null";
@@ -259,7 +259,7 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "  \"manifest\": ";
     if (l.manifest)
         o << "{\"size\": " << l.manifest->size << ", \"execution_level\": "
-          << (l.manifest->executionLevel.empty() ? "null" : Quoted(l.manifest->executionLevel))
+          << (l.manifest->executionLevel.empty() ? "null" : JsonQuoted(l.manifest->executionLevel))
           << ", \"packager_default\": " << JsonBool(l.manifest->packagerDefault) << "}";
     else
         o << "null";
@@ -267,12 +267,12 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     const ArchiveReport &a = l.archive;
     o << "  \"archive\": {\"offset\": " << l.pe.imageEnd << ", \"size\": " << l.archiveSize
       << ", \"zip\": " << JsonBool(a.isZip) << ", \"sound\": " << JsonBool(a.sound) << ", \"entries\": " << a.entries
-      << ", \"main_class\": " << (a.mainClass ? Quoted(*a.mainClass) : "null")
+      << ", \"main_class\": " << (a.mainClass ? JsonQuoted(*a.mainClass) : "null")
       << ", \"problems\": " << JsonStrings(a.problems) << ", \"warnings\": " << JsonStrings(a.warnings) << "},\n";
     o << "  \"resources\": [";
     for (size_t i = 0; i < l.resources.size(); ++i) {
         const ResourceSummary &r = l.resources[i];
-        o << (i ? ",\n    " : "\n    ") << "{\"type\": " << Quoted(r.type) << ", \"name\": " << Quoted(r.name)
+        o << (i ? ",\n    " : "\n    ") << "{\"type\": " << JsonQuoted(r.type) << ", \"name\": " << JsonQuoted(r.name)
           << ", \"language\": " << r.language << ", \"size\": " << r.size
           << (r.searchable ? "" : ", \"searchable\": false") << "}";
     }
@@ -287,7 +287,7 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
 }
 
 std::string ErrorJson(const std::string &path, const std::string &message, int exitCode) {
-    return "{\n  \"file\": " + Quoted(path) + ",\n  \"error\": " + Quoted(message) + ",\n  \"exit_code\": " +
+    return "{\n  \"file\": " + JsonQuoted(path) + ",\n  \"error\": " + JsonQuoted(message) + ",\n  \"exit_code\": " +
            std::to_string(exitCode) + "\n}\n";
 }
 

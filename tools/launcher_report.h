@@ -15,7 +15,7 @@ namespace tovemira {
 // control characters escaped; a byte that is not part of a valid UTF-8
 // sequence (a raw name from a damaged file) is taken as the Latin-1
 // character of the same value, so every byte shows.
-std::string Quoted(std::string_view text);
+std::string JsonQuoted(std::string_view text);
 
 // The JSON object printed instead of the inspection when a file cannot be
 // read: {"file": ..., "error": ..., "exit_code": ...}.

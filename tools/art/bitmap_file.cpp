@@ -7,7 +7,6 @@ namespace tovemira {
 
 namespace {
 
-const size_t FILE_HEADER_SIZE = 14;
 const uint32_t BI_RGB = 0;
 const uint32_t BI_RLE8 = 1;
 const uint32_t BI_RLE4 = 2;
@@ -89,11 +88,11 @@ DibInfo ReadDib(ByteView dib) {
 }
 
 Bytes BitmapResourceFromFile(ByteView file) {
-    if (file.size < FILE_HEADER_SIZE || file.data[0] != 'B' || file.data[1] != 'M')
+    if (file.size < BMP_FILE_HEADER_SIZE || file.data[0] != 'B' || file.data[1] != 'M')
         throw FormatError("not a BMP file (no BM header)");
     uint32_t pixelOffset = file.U32(10, "the pixel offset");
-    DibInfo info = ReadDibHeader(ByteView(file.data + FILE_HEADER_SIZE, file.size - FILE_HEADER_SIZE));
-    uint64_t tableEnd = FILE_HEADER_SIZE + uint64_t(info.headerSize) + info.tableSize;
+    DibInfo info = ReadDibHeader(ByteView(file.data + BMP_FILE_HEADER_SIZE, file.size - BMP_FILE_HEADER_SIZE));
+    uint64_t tableEnd = BMP_FILE_HEADER_SIZE + uint64_t(info.headerSize) + info.tableSize;
     if (tableEnd > file.size) throw FormatError("truncated: the colour table runs past the end");
     if (pixelOffset < tableEnd)
         throw FormatError("the pixel offset " + std::to_string(pixelOffset) +
@@ -101,7 +100,7 @@ Bytes BitmapResourceFromFile(ByteView file) {
     if (pixelOffset >= file.size)
         throw FormatError("the pixel offset " + std::to_string(pixelOffset) + " lies at or past the end of the file (" +
                           std::to_string(file.size) + " bytes)");
-    Bytes out(file.data + FILE_HEADER_SIZE, file.data + tableEnd);
+    Bytes out(file.data + BMP_FILE_HEADER_SIZE, file.data + tableEnd);
     out.insert(out.end(), file.data + pixelOffset, file.data + file.size);
     ReadDib(out);
     return out;

@@ -7,6 +7,13 @@
 
 namespace tovemira {
 
+// The .bmp file's own header, before the packed DIB.
+const uint32_t BMP_FILE_HEADER_SIZE = 14;
+
+// The info header (BITMAPINFOHEADER) of the DIBs the tools write and of an
+// icon image that is not a PNG.
+const uint32_t DIB_HEADER_SIZE = 40;
+
 struct DibInfo {
     int32_t width = 0;
     int32_t height = 0;      // negative for a top-down bitmap

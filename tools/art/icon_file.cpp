@@ -7,8 +7,6 @@ namespace tovemira {
 
 namespace {
 
-const size_t ICON_DIR_SIZE = 6;
-const size_t ICON_FILE_ENTRY_SIZE = 16;
 const size_t ICON_GROUP_ENTRY_SIZE = 14;
 const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -39,6 +37,12 @@ uint32_t ReadSharedFields(ByteView e, Entry &entry) {
 
 }  // namespace
 
+bool IsPng(ByteView file) { return file.size >= 8 && std::memcmp(file.data, PNG_SIGNATURE, 8) == 0; }
+
+bool IsIconImage(ByteView image) {
+    return IsPng(image) || (image.size >= DIB_HEADER_SIZE && image.U32(0, "icon image") == DIB_HEADER_SIZE);
+}
+
 std::vector<IconImage> ReadIconFile(ByteView file) {
     uint16_t count = IconDirCount(file);
     ByteView table = file.Sub(ICON_DIR_SIZE, ICON_FILE_ENTRY_SIZE * count, "the icon directory");
@@ -52,9 +56,7 @@ std::vector<IconImage> ReadIconFile(ByteView file) {
         if (bytes == 0) throw FormatError(which + " is empty");
         if (!file.Has(offset, bytes)) throw FormatError("truncated: " + which + " lies past the end of the file");
         image.data = ByteView(file.data + offset, bytes);
-        bool png = bytes >= 8 && std::memcmp(image.data.data, PNG_SIGNATURE, 8) == 0;
-        bool dib = bytes >= 40 && image.data.U32(0, "icon image") == 40;
-        if (!png && !dib) throw FormatError(which + " is neither a bitmap nor a PNG image");
+        if (!IsIconImage(image.data)) throw FormatError(which + " is neither a bitmap nor a PNG image");
         images.push_back(image);
     }
     return images;

@@ -3,11 +3,23 @@
 #ifndef TOVEMIRA_TOOLS_ICON_FILE_H
 #define TOVEMIRA_TOOLS_ICON_FILE_H
 
+#include "tools/art/bitmap_file.h"
 #include "tools/base/bytes.h"
 
 #include <vector>
 
 namespace tovemira {
+
+// An .ico file: a 6-byte header, then a 16-byte entry for each image.
+const size_t ICON_DIR_SIZE = 6;
+const size_t ICON_FILE_ENTRY_SIZE = 16;
+
+// True when the bytes start with the PNG signature.
+bool IsPng(ByteView file);
+
+// True when the bytes can be an icon image: a PNG file, or a DIB with a
+// 40-byte header.
+bool IsIconImage(ByteView image);
 
 struct IconImage {
     uint8_t width = 0;       // 0 means 256

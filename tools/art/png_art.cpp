@@ -1,5 +1,7 @@
 #include "tools/art/png_art.h"
 
+#include "tools/art/bitmap_file.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -63,12 +65,7 @@ namespace tovemira {
 
 namespace {
 
-const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-const uint32_t DIB_HEADER_SIZE = 40;
-const uint32_t BMP_FILE_HEADER_SIZE = 14;
 const int32_t PIXELS_PER_METRE_72_DPI = 2835;
-const size_t ICON_DIR_SIZE = 6;
-const size_t ICON_FILE_ENTRY_SIZE = 16;
 
 struct StbFree {
     void operator()(void *p) const { std::free(p); }
@@ -140,8 +137,6 @@ Bytes IconDib(const RgbaImage &image) {
 }
 
 }  // namespace
-
-bool IsPng(ByteView file) { return file.size >= 8 && std::memcmp(file.data, PNG_SIGNATURE, 8) == 0; }
 
 RgbaImage DecodePng(ByteView file) {
     if (!IsPng(file)) throw FormatError("not a PNG file");

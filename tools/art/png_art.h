@@ -5,6 +5,7 @@
 #ifndef TOVEMIRA_TOOLS_PNG_ART_H
 #define TOVEMIRA_TOOLS_PNG_ART_H
 
+#include "tools/art/icon_file.h"
 #include "tools/base/bytes.h"
 
 #include <array>
@@ -38,9 +39,6 @@ struct RgbaImage {
     int height = 0;
     Bytes pixels;
 };
-
-// True when the bytes start with the PNG signature.
-bool IsPng(ByteView file);
 
 // The picture of a PNG file as RGBA. Throws FormatError when the file is
 // not a PNG that can be read, or larger than PNG_MAX_SIDE on a side.

@@ -28,12 +28,10 @@ namespace {
 // should leave at least this much room for the directory.
 const size_t ROOM_WARNING = 100;
 
-struct Findings {
+// The findings of the rules, with the settings they look at.
+struct RuleFindings : Findings {
     const LaunchSettings &settings;
-    std::vector<Finding> list;
 
-    void Problem(const std::string &text) { list.push_back({false, text}); }
-    void Warning(const std::string &text) { list.push_back({true, text}); }
     const std::string *Stored(uint16_t id) const {
         auto it = settings.properties.find(id);
         return it == settings.properties.end() ? nullptr : &it->second;
@@ -56,7 +54,7 @@ bool MeantAsSet(const std::string &text) {
     return word == "true" || word == "yes" || word == "on" || word == "1";
 }
 
-void FlagsReadAsWritten(Findings &f) {
+void FlagsReadAsWritten(RuleFindings &f) {
     for (const auto &[id, text] : f.settings.properties) {
         const PropertyInfo *info = FindPropertyById(id);
         if (!info || info->kind != PropertyKind::Flag || text == FLAG_SET) continue;
@@ -68,7 +66,7 @@ void FlagsReadAsWritten(Findings &f) {
     }
 }
 
-void TextsFitTheLauncher(Findings &f) {
+void TextsFitTheLauncher(RuleFindings &f) {
     for (const auto &[id, text] : f.settings.properties) {
         const PropertyInfo *info = FindPropertyById(id);
         if (info && info->kind == PropertyKind::Text && text.size() > info->capacity)
@@ -77,8 +75,8 @@ void TextsFitTheLauncher(Findings &f) {
     }
 }
 
-void PathsLeaveRoom(Findings &f) {
-    for (uint16_t id : {PROPERTY_RUNTIME_DIR, PROPERTY_WORK_DIR}) {
+void PathsLeaveRoom(RuleFindings &f) {
+    for (uint16_t id : {PROP_RUNTIME_DIR, PROP_WORK_DIR}) {
         const std::string *text = f.Stored(id);
         if (!text || text->size() > FindPropertyById(id)->capacity) continue;
         size_t used = text->size() + 1;  // the value and the "\" before it
@@ -92,44 +90,44 @@ void PathsLeaveRoom(Findings &f) {
 }
 
 // A console launcher never shows a splash: each splash setting is refused.
-void ConsoleShowsNoSplash(Findings &f) {
+void ConsoleShowsNoSplash(RuleFindings &f) {
     if (!f.settings.console) return;
     const char *fix = ": a console launcher shows no splash; remove it from the config ([splash])";
-    for (uint16_t id : {PROPERTY_SPLASH_ON, PROPERTY_SPLASH_CLOSE_TITLE, PROPERTY_SPLASH_SECONDS,
-                        PROPERTY_SPLASH_TIMEOUT_FAILS})
+    for (uint16_t id : {PROP_SPLASH_ON, PROP_SPLASH_CLOSE_TITLE, PROP_SPLASH_SECONDS,
+                        PROP_SPLASH_TIMEOUT_FAILS})
         if (f.Stored(id)) f.Problem(Name(*FindPropertyById(id)) + fix);
     if (f.settings.bitmap) f.Problem(std::string("splash.image (bitmap 1)") + fix);
 }
 
-void SplashCanShow(Findings &f) {
+void SplashCanShow(RuleFindings &f) {
     if (f.settings.console) return;   // ConsoleShowsNoSplash
-    bool on = f.IsSet(PROPERTY_SPLASH_ON);
-    const std::string *seconds = f.Stored(PROPERTY_SPLASH_SECONDS);
+    bool on = f.IsSet(PROP_SPLASH_ON);
+    const std::string *seconds = f.Stored(PROP_SPLASH_SECONDS);
     if (on && !seconds) f.Problem("the splash is on but no splash.timeout is stored");
     if (on && !f.settings.bitmap) f.Problem("the splash is on but there is no bitmap 1 (splash.image)");
     if (!on && f.settings.bitmap) f.Warning("there is a splash image (bitmap 1) but splash.on is not true");
     if (seconds) {
         long long value = LeadingInteger(*seconds);
-        if (value < SPLASH_SECONDS_MIN || value > SPLASH_SECONDS_MAX) {
+        if (value < PROP_SPLASH_SECONDS_MIN || value > PROP_SPLASH_SECONDS_MAX) {
             std::string text = "splash.timeout (6): " + Shown(*seconds) + " is read as " + std::to_string(value) +
-                               ", outside " + std::to_string(SPLASH_SECONDS_MIN) + " to " +
-                               std::to_string(SPLASH_SECONDS_MAX);
+                               ", outside " + std::to_string(PROP_SPLASH_SECONDS_MIN) + " to " +
+                               std::to_string(PROP_SPLASH_SECONDS_MAX);
             if (on) f.Problem(text);
             else f.Warning(text + " (unused while the splash is off)");
         }
     }
-    const std::string *closeTitle = f.Stored(PROPERTY_SPLASH_CLOSE_TITLE);
-    if (on && f.IsSet(PROPERTY_SPLASH_TIMEOUT_FAILS) && (!closeTitle || closeTitle->empty()))
+    const std::string *closeTitle = f.Stored(PROP_SPLASH_CLOSE_TITLE);
+    if (on && f.IsSet(PROP_SPLASH_TIMEOUT_FAILS) && (!closeTitle || closeTitle->empty()))
         f.Warning("splash.timeout_fails is set but splash.close_title is empty: a time-out is never reported");
 }
 
-void RuntimeCanBeFound(Findings &f) {
-    if (!f.Stored(PROPERTY_RUNTIME_DIR) && !f.Stored(PROPERTY_VERSION_FLOOR))
+void RuntimeCanBeFound(RuleFindings &f) {
+    if (!f.Stored(PROP_RUNTIME_DIR) && !f.Stored(PROP_VERSION_FLOOR))
         f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
-    const std::string *floor = f.Stored(PROPERTY_VERSION_FLOOR);
-    const std::string *ceiling = f.Stored(PROPERTY_VERSION_CEILING);
+    const std::string *floor = f.Stored(PROP_VERSION_FLOOR);
+    const std::string *ceiling = f.Stored(PROP_VERSION_CEILING);
     if (!floor || !ceiling || ceiling->empty()) return;
-    if (f.IsSet(PROPERTY_RUNTIME_SEARCH)) {
+    if (f.IsSet(PROP_RUNTIME_SEARCH)) {
         // As the wider search does: the floor itself is inside the window
         // unless its first numbers, as many as the ceiling has, exceed it.
         JavaVersion low, high;
@@ -147,16 +145,14 @@ void RuntimeCanBeFound(Findings &f) {
 // The line the launcher passes to the runtime: `options -jar "<path>"
 // arguments tail`, in a buffer of this many characters and a NUL.
 const size_t ARGUMENT_LINE_CAPACITY = PROP_OPTIONS_SIZE - 1;
-const uint16_t PROPERTY_JVM_OPTIONS = PROP_RUNTIME_OPTIONS;
-const uint16_t PROPERTY_APP_ARGS = PROP_APP_ARGS;
 // The shortest path a launcher can have: a drive, "\" and a name.
 const char SHORTEST_LAUNCHER_PATH[] = "C:\\a.exe";
 
-void ArgumentLineFits(Findings &f) {
-    const std::string *options = f.Stored(PROPERTY_JVM_OPTIONS);
-    const std::string *arguments = f.Stored(PROPERTY_APP_ARGS);
+void ArgumentLineFits(RuleFindings &f) {
+    const std::string *options = f.Stored(PROP_RUNTIME_OPTIONS);
+    const std::string *arguments = f.Stored(PROP_APP_ARGS);
     for (const std::string *text : {options, arguments})
-        if (text && text->size() > FindPropertyById(text == options ? PROPERTY_JVM_OPTIONS : PROPERTY_APP_ARGS)->capacity)
+        if (text && text->size() > FindPropertyById(text == options ? PROP_RUNTIME_OPTIONS : PROP_APP_ARGS)->capacity)
             return;  // TextsFitTheLauncher tells
     // As the launcher joins them: a blank after non-empty options, the
     // quoted path, a blank before non-empty arguments.
@@ -181,9 +177,9 @@ void ArgumentLineFits(Findings &f) {
 // With the wider search on, the launcher reads min_version and max_version
 // as numbers (runtime/java_version.h) and takes a bound it cannot read as a
 // window that no runtime fits. An empty value sets no bound.
-void VersionWindowReadable(Findings &f) {
-    if (!f.IsSet(PROPERTY_RUNTIME_SEARCH)) return;
-    for (uint16_t id : {PROPERTY_VERSION_FLOOR, PROPERTY_VERSION_CEILING}) {
+void VersionWindowReadable(RuleFindings &f) {
+    if (!f.IsSet(PROP_RUNTIME_SEARCH)) return;
+    for (uint16_t id : {PROP_VERSION_FLOOR, PROP_VERSION_CEILING}) {
         const std::string *text = f.Stored(id);
         JavaVersion version;
         if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
@@ -195,7 +191,7 @@ void VersionWindowReadable(Findings &f) {
 
 // In-process (15) runs the application in the launcher's own process: no
 // alias is made, and the app user model id (16) is set only then.
-void InProcessSettings(Findings &f) {
+void InProcessSettings(RuleFindings &f) {
     bool inProcess = f.IsSet(PROP_IN_PROCESS);
     if (inProcess && f.IsSet(PROP_PROCESS_ALIAS))
         f.Warning("in_process (15) and process_alias (9) are both set: in-process wins, no alias is made "
@@ -211,14 +207,14 @@ void InProcessSettings(Findings &f) {
 }
 
 // The table: each rule adds its findings.
-using Rule = void (*)(Findings &);
+using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
                       RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
 
 }  // namespace
 
 std::vector<Finding> CheckLaunchSettings(const LaunchSettings &settings) {
-    Findings f{settings, {}};
+    RuleFindings f{{}, settings};
     for (Rule rule : RULES) rule(f);
     return f.list;
 }

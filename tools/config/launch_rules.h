@@ -17,6 +17,13 @@ struct Finding {
     std::string text;
 };
 
+// Findings in the order they are made.
+struct Findings {
+    std::vector<Finding> list;
+    void Problem(const std::string &text) { list.push_back({false, text}); }
+    void Warning(const std::string &text) { list.push_back({true, text}); }
+};
+
 // What the rules look at.
 struct LaunchSettings {
     std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text as the launcher reads it
