@@ -227,4 +227,15 @@ std::set<std::string> ScratchDirectory::Names() const {
     return names;
 }
 
+tovemira::VersionSettings FullVersionSettings() {
+    tovemira::VersionSettings v;
+    v.fileVersion = "1.2.3.4";
+    v.productVersion = "2.5 beta";
+    v.productName = "Relatórios ✓ 𝄞";
+    v.company = "Example & Co.";
+    v.description = "Report viewer";
+    v.copyright = "© 2026 Example";
+    return v;
+}
+
 }  // namespace fixtures

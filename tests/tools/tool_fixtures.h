@@ -1,10 +1,11 @@
 // Small, well-formed inputs for the packager's tests, built in memory: a PE
 // stub with chosen sections, an icon, a bitmap, a ZIP archive in JAR form,
-// and a scratch directory on disk.
+// version texts, and a scratch directory on disk.
 #ifndef TOVEMIRA_TESTS_TOOLS_TOOL_FIXTURES_H
 #define TOVEMIRA_TESTS_TOOLS_TOOL_FIXTURES_H
 
 #include "tools/base/bytes.h"
+#include "tools/pe/version_block.h"
 
 #include <filesystem>
 #include <set>
@@ -48,6 +49,9 @@ Bytes JarOf(const std::vector<std::pair<std::string, std::string>> &files);
 // The same archive as if a tool had moved every offset by `shift` bytes,
 // as when offsets are made relative to the start of a larger file.
 Bytes JarWithShiftedOffsets(uint32_t shift);
+
+// Every [version] text given, some beyond ASCII.
+tovemira::VersionSettings FullVersionSettings();
 
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it when the object goes.

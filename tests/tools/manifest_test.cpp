@@ -1,0 +1,27 @@
+// The manifest the packager stores, and what inspect reads from one.
+#include "tools/pe/manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tovemira;
+
+TEST(Manifest, AsksForNoElevationAndNamesVistaTo11) {
+    const std::string &m = DefaultManifest();
+    EXPECT_NE(m.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"), std::string::npos);
+    for (const char *id : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                           "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                           "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
+        EXPECT_NE(m.find(std::string("<supportedOS Id=\"{") + id + "}\"/>"), std::string::npos) << id;
+    ManifestSummary own = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(m.data()), m.size()));
+    EXPECT_TRUE(own.packagerDefault);
+    EXPECT_EQ(own.executionLevel, "asInvoker");
+    std::string other = "<assembly><requestedExecutionLevel level='requireAdministrator'/></assembly>";
+    ManifestSummary theirs = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(other.data()), other.size()));
+    EXPECT_FALSE(theirs.packagerDefault);
+    EXPECT_EQ(theirs.executionLevel, "requireAdministrator");
+    EXPECT_EQ(SummariseManifest(ByteView()).executionLevel, "");
+}
+
+}  // namespace
