@@ -171,8 +171,7 @@ void CheckProperties(const LauncherFile &l, Findings &f) {
     settings.bitmap = l.bitmap.has_value();
     settings.console = l.pe.subsystem == 3;   // the console launcher
     for (const auto &[id, p] : l.properties) {
-        const PropertyInfo &info = *FindPropertyById(id);
-        std::string name = std::string(info.key) + " (" + std::to_string(id) + ")";
+        std::string name = PropertyName(*FindPropertyById(id));
         if (!p.terminated) f.Problem(name + ": the stored value has no terminating NUL byte");
         else if (p.storedSize > p.text.size() + 1)
             f.Warning(name + ": bytes after the first NUL are ignored");

@@ -37,6 +37,12 @@ uint32_t ReadSharedFields(ByteView e, Entry &entry) {
 
 }  // namespace
 
+void AppendIconHeader(Bytes &out, size_t count) {
+    Append16(out, 0);  // reserved
+    Append16(out, 1);  // an icon, not a cursor
+    Append16(out, uint16_t(count));
+}
+
 bool IsPng(ByteView file) { return file.size >= 8 && std::memcmp(file.data, PNG_SIGNATURE, 8) == 0; }
 
 bool IsIconImage(ByteView image) {
@@ -64,9 +70,7 @@ std::vector<IconImage> ReadIconFile(ByteView file) {
 
 Bytes BuildIconGroup(const std::vector<IconImage> &images, uint16_t firstId) {
     Bytes out;
-    Append16(out, 0);
-    Append16(out, 1);
-    Append16(out, uint16_t(images.size()));
+    AppendIconHeader(out, images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         const IconImage &image = images[i];
         out.push_back(image.width);

@@ -14,6 +14,9 @@ namespace tovemira {
 const size_t ICON_DIR_SIZE = 6;
 const size_t ICON_FILE_ENTRY_SIZE = 16;
 
+// Appends the 6-byte header that starts an .ico file and an icon group.
+void AppendIconHeader(Bytes &out, size_t count);
+
 // True when the bytes start with the PNG signature.
 bool IsPng(ByteView file);
 

@@ -176,9 +176,7 @@ Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
         images.push_back(side == largest ? EncodePng(resized) : IconDib(resized));
     }
     Bytes out;
-    Append16(out, 0);
-    Append16(out, 1);
-    Append16(out, uint16_t(images.size()));
+    AppendIconHeader(out, images.size());
     uint32_t offset = uint32_t(ICON_DIR_SIZE + ICON_FILE_ENTRY_SIZE * images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         uint8_t side = uint8_t(PNG_ICON_SIDES[i] % 256);  // 0 stands for 256

@@ -42,8 +42,6 @@ struct RuleFindings : Findings {
     }
 };
 
-std::string Name(const PropertyInfo &info) { return std::string(info.key) + " (" + std::to_string(info.id) + ")"; }
-
 std::string Shown(const std::string &windows1252) { return "\"" + Windows1252ToUtf8(windows1252) + "\""; }
 
 // A text someone meant as "set" though the launcher does not read it so.
@@ -59,10 +57,10 @@ void FlagsReadAsWritten(RuleFindings &f) {
         const PropertyInfo *info = FindPropertyById(id);
         if (!info || info->kind != PropertyKind::Flag || text == FLAG_SET) continue;
         if (MeantAsSet(text))
-            f.Problem(Name(*info) + ": the flag is " + Shown(text) +
+            f.Problem(PropertyName(*info) + ": the flag is " + Shown(text) +
                       ", which the launcher reads as unset (only \"true\" sets it); write true or false");
         else
-            f.Warning(Name(*info) + ": the flag is " + Shown(text) + ", not \"true\"; it counts as unset");
+            f.Warning(PropertyName(*info) + ": the flag is " + Shown(text) + ", not \"true\"; it counts as unset");
     }
 }
 
@@ -70,8 +68,8 @@ void TextsFitTheLauncher(RuleFindings &f) {
     for (const auto &[id, text] : f.settings.properties) {
         const PropertyInfo *info = FindPropertyById(id);
         if (info && info->kind == PropertyKind::Text && text.size() > info->capacity)
-            f.Problem(Name(*info) + ": " + std::to_string(text.size()) + " characters, the launcher holds at most " +
-                      std::to_string(info->capacity));
+            f.Problem(PropertyName(*info) + ": " + std::to_string(text.size()) +
+                      " characters, the launcher holds at most " + std::to_string(info->capacity));
     }
 }
 
@@ -82,7 +80,8 @@ void PathsLeaveRoom(RuleFindings &f) {
         size_t used = text->size() + 1;  // the value and the "\" before it
         size_t room = used < PATH_CAPACITY ? PATH_CAPACITY - used : 0;
         if (room >= ROOM_WARNING) continue;
-        std::string head = Name(*FindPropertyById(id)) + ": the launcher's directory, \"\\\" and this value must stay within " +
+        std::string head = PropertyName(*FindPropertyById(id)) +
+                           ": the launcher's directory, \"\\\" and this value must stay within " +
                            std::to_string(PATH_CAPACITY) + " characters; ";
         if (room == 0) f.Problem(head + "this value leaves no room for the directory");
         else f.Warning(head + "this leaves " + std::to_string(room) + " for the directory");
@@ -95,7 +94,7 @@ void ConsoleShowsNoSplash(RuleFindings &f) {
     const char *fix = ": a console launcher shows no splash; remove it from the config ([splash])";
     for (uint16_t id : {PROP_SPLASH_ON, PROP_SPLASH_CLOSE_TITLE, PROP_SPLASH_SECONDS,
                         PROP_SPLASH_TIMEOUT_FAILS})
-        if (f.Stored(id)) f.Problem(Name(*FindPropertyById(id)) + fix);
+        if (f.Stored(id)) f.Problem(PropertyName(*FindPropertyById(id)) + fix);
     if (f.settings.bitmap) f.Problem(std::string("splash.image (bitmap 1)") + fix);
 }
 
@@ -183,7 +182,7 @@ void VersionWindowReadable(RuleFindings &f) {
         const std::string *text = f.Stored(id);
         JavaVersion version;
         if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
-        f.Problem(Name(*FindPropertyById(id)) + ": " + Shown(*text) +
+        f.Problem(PropertyName(*FindPropertyById(id)) + ": " + Shown(*text) +
                   " is no version the wider runtime search can read, so no runtime would fit the window; write "
                   "up to 6 numbers of at most 9 digits, such as 17 or 11.0.2");
     }

@@ -2,6 +2,10 @@
 
 namespace tovemira {
 
+std::string PropertyName(const PropertyInfo &info) {
+    return std::string(info.key) + " (" + std::to_string(info.id) + ")";
+}
+
 const PropertyInfo *FindPropertyById(uint16_t id) {
     for (const PropertyInfo &p : PropertyTable())
         if (p.id == id) return &p;

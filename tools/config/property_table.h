@@ -18,6 +18,9 @@ using PropertyInfo = PropertyDef;
 // The table, in id order.
 inline const PropertyInfo (&PropertyTable())[PROPERTY_DEF_COUNT] { return PROPERTY_DEFS; }
 
+// "key (id)", as findings name a property.
+std::string PropertyName(const PropertyInfo &info);
+
 // The entry for an id or a config key, or nullptr.
 const PropertyInfo *FindPropertyById(uint16_t id);
 const PropertyInfo *FindPropertyByKey(const std::string &key);
