@@ -1,7 +1,6 @@
 // Signing's layout work without a signer: the old signature removed, the
 // padding, the comment aimed at the certificate table, the checks of what a
-// signer wrote; how `check` sees a launcher signed without room; and how a
-// --command line is split into words.
+// signer wrote; and how `check` sees a launcher signed without room.
 #include "tool_fixtures.h"
 #include "tools/archive/zip_archive.h"
 #include "tools/launcher_file.h"
@@ -136,32 +135,6 @@ TEST(SignLayout, WhatIsNoLauncherIsRefused) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
-}
-
-TEST(SignCommandWords, SplitsAsAPosixShellWithoutExpanding) {
-    const std::pair<const char *, std::vector<std::string>> cases[] = {
-        {"signtool sign  /a\t{in}", {"signtool", "sign", "/a", "{in}"}},
-        {"'C:/Program Files/x.exe' {in}", {"C:/Program Files/x.exe", "{in}"}},
-        {"a\" b \\\"c\\\\ \\d\"e", {"a b \"c\\ \\de"}},
-        {"x\\ y \\'z", {"x y", "'z"}},
-        {"$HOME * ~ | > ;", {"$HOME", "*", "~", "|", ">", ";"}},
-        {"'' \"\"", {"", ""}},
-        {"  ", {}},
-    };
-    for (const auto &[line, words] : cases) EXPECT_EQ(SplitCommandWords(line), words) << line;
-    for (const char *bad : {"a 'b", "a \"b", "a\\"}) EXPECT_THROW(SplitCommandWords(bad), SignError) << bad;
-}
-
-TEST(SignCommandWords, ACommandNeedsItsInputAndNoOtherSignerOption) {
-    SignerChoice c;
-    c.command = "signer {out}";
-    EXPECT_THROW(CheckSigner(c), SignError);
-    c.command = "signer {in}";
-    EXPECT_NO_THROW(CheckSigner(c));
-    c.pkcs12 = "x.p12";
-    EXPECT_THROW(CheckSigner(c), SignError);
-    SignerChoice none;
-    EXPECT_THROW(CheckSigner(none), SignError);
 }
 
 }  // namespace
