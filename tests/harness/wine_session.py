@@ -21,6 +21,16 @@ WINESERVER = "/usr/lib/wine/wineserver"
 CODEPAGE = "cp1252"
 
 
+def emulating_i386():
+    """True while the qemu-i386 binfmt entry is on: 32-bit programs, and a new
+    prefix's 32-bit half, run emulated and slowly."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
+            return f.readline().strip() == "enabled"
+    except OSError:
+        return False
+
+
 class WineSession:
     def __init__(self, work, helpers, screen=(800, 600), arch="win64", wine=WINE64, log=None, boot_timeout=300):
         self.work = os.path.abspath(work)
