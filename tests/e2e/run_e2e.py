@@ -16,9 +16,9 @@ import subprocess
 import sys
 import time
 
-import scenarios
 from harness import fixtures, standin
 from harness.wine_session import CODEPAGE, WineSession, emulating_i386
+import scenarios
 from scenarios import Row
 
 HERE = os.path.dirname(os.path.abspath(__file__))

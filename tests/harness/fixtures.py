@@ -1,7 +1,8 @@
-"""Files the end-to-end scenarios are made of: the application archive, the
-splash bitmap, the packager's config and its run, and the one change the
-packager rightly refuses to make (a property value longer than the launcher
-holds), done here on a finished launcher.
+"""Files the end-to-end scenarios, the demo and the launch benchmark are made
+of: the application archive, the splash bitmap, the packager's config and
+its runs, and the changes the packager rightly refuses to make (a property
+value longer than the launcher holds, a resource left out), done here on a
+finished launcher.
 """
 
 import io

@@ -100,8 +100,10 @@ class Pe:
         """The entries of the resource directory at `at` (relative to the
         root): (key, target, file offset of the entry). A named entry's key
         is its name's offset, negative; a target with the top bit set is a
-        directory."""
+        directory. None without a resource tree."""
         base = self.resource_base()
+        if base is None:
+            return
         named, numbered = struct.unpack_from("<HH", self.data, base + at + 12)
         for i in range(named + numbered):
             entry = base + at + 16 + 8 * i

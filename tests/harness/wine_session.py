@@ -1,7 +1,7 @@
-"""One Wine session for the end-to-end run: a fresh 64-bit prefix in the
-build tree, a private Xvfb display, a persistent wineserver, the dialog
-watcher, and the means to run programs, write the registry, read what the
-helpers recorded and take screenshots.
+"""One Wine session for the end-to-end run, the demo and the launch
+benchmark: a fresh 64-bit prefix in the build tree, a private Xvfb display,
+a persistent wineserver, the dialog watcher, and the means to run programs,
+write the registry, read what the helpers recorded and take screenshots.
 
 Everything the session starts it also stops (close()).
 """
