@@ -71,8 +71,7 @@ std::set<std::string> KeysTheReadmeShows(const std::string &readme) {
 // Keys the README names only in its prose or as `tovemira sign` options
 // today. A key documented in an example since is taken off this list (the
 // test says which); a key added to the config needs an example.
-const std::set<std::string> NOT_YET_IN_A_README_EXAMPLE = {
-    "stub", "console", "sign.cert", "sign.key", "sign.password_file", "sign.name", "sign.url"};
+const std::set<std::string> NOT_YET_IN_A_README_EXAMPLE = {};
 
 TEST(ConfigKeys, TheReadmeExamplesShowEveryKeyAndNoOther) {
     std::set<std::string> shown = KeysTheReadmeShows(Readme());
