@@ -1,8 +1,8 @@
-#include "launcher_file.h"
+#include "tools/launcher_file.h"
 
-#include "property_table.h"
-#include "resource_tree.h"
-#include "text_encoding.h"
+#include "tools/base/text_encoding.h"
+#include "tools/config/property_table.h"
+#include "tools/pe/resource_tree.h"
 
 #include <algorithm>
 #include <set>

@@ -4,16 +4,16 @@
 #ifndef TOVEMIRA_TOOLS_LAUNCHER_FILE_H
 #define TOVEMIRA_TOOLS_LAUNCHER_FILE_H
 
-#include "bitmap_file.h"
-#include "bytes.h"
-#include "icon_file.h"
-#include "launch_rules.h"
-#include "manifest.h"
-#include "message_overrides.h"
-#include "pe_image.h"
-#include "signature_layout.h"
-#include "version_block.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/art/bitmap_file.h"
+#include "tools/art/icon_file.h"
+#include "tools/base/bytes.h"
+#include "tools/config/launch_rules.h"
+#include "tools/config/message_overrides.h"
+#include "tools/pe/manifest.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/version_block.h"
+#include "tools/sign/signature_layout.h"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "launcher_report.h"
+#include "tools/launcher_report.h"
 
-#include "property_table.h"
-#include "text_encoding.h"
+#include "tools/base/text_encoding.h"
+#include "tools/config/property_table.h"
 
 #include <cstdio>
 #include <sstream>

@@ -3,7 +3,7 @@
 #ifndef TOVEMIRA_TOOLS_LAUNCHER_REPORT_H
 #define TOVEMIRA_TOOLS_LAUNCHER_REPORT_H
 
-#include "launcher_file.h"
+#include "tools/launcher_file.h"
 
 #include <string>
 #include <string_view>

@@ -9,19 +9,19 @@
 //   tovemira --version
 //
 // Exit codes: exit_codes.h.
-#include "config_keys.h"
-#include "exit_codes.h"
-#include "file_io.h"
-#include "launcher_file.h"
-#include "launcher_report.h"
-#include "sign_command.h"
-#include "sign_options.h"
-#include "pe_image.h"
-#include "starter_config.h"
-#include "text_encoding.h"
-#include "wrap.h"
-#include "wrap_config.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/base/file_io.h"
+#include "tools/base/text_encoding.h"
+#include "tools/config/config_keys.h"
+#include "tools/config/starter_config.h"
+#include "tools/config/wrap_config.h"
+#include "tools/exit_codes.h"
+#include "tools/launcher_file.h"
+#include "tools/launcher_report.h"
+#include "tools/pe/pe_image.h"
+#include "tools/sign_command.h"
+#include "tools/sign_options.h"
+#include "tools/wrap.h"
 
 #include <CLI/CLI.hpp>
 

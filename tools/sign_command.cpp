@@ -1,8 +1,8 @@
-#include "sign_command.h"
+#include "tools/sign_command.h"
 
-#include "file_io.h"
-#include "sign.h"
-#include "wrap.h"
+#include "tools/base/file_io.h"
+#include "tools/sign/signing.h"
+#include "tools/wrap.h"
 
 #include <cstring>
 #include <sstream>

@@ -3,8 +3,8 @@
 #ifndef TOVEMIRA_TOOLS_SIGN_COMMAND_H
 #define TOVEMIRA_TOOLS_SIGN_COMMAND_H
 
-#include "signer.h"
-#include "wrap_config.h"
+#include "tools/config/wrap_config.h"
+#include "tools/sign/signer.h"
 
 #include <filesystem>
 #include <ostream>

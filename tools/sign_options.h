@@ -2,7 +2,7 @@
 #ifndef TOVEMIRA_TOOLS_SIGN_OPTIONS_H
 #define TOVEMIRA_TOOLS_SIGN_OPTIONS_H
 
-#include "signer.h"
+#include "tools/sign/signer.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,15 +1,15 @@
-#include "wrap.h"
+#include "tools/wrap.h"
 
-#include "bitmap_file.h"
-#include "file_io.h"
-#include "icon_file.h"
-#include "launch_rules.h"
-#include "manifest.h"
-#include "pe_image.h"
-#include "png_art.h"
-#include "property_table.h"
-#include "resource_tree.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/art/bitmap_file.h"
+#include "tools/art/icon_file.h"
+#include "tools/art/png_art.h"
+#include "tools/base/file_io.h"
+#include "tools/config/launch_rules.h"
+#include "tools/config/property_table.h"
+#include "tools/pe/manifest.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
 
 namespace tovemira {
 

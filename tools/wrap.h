@@ -3,9 +3,9 @@
 #ifndef TOVEMIRA_TOOLS_WRAP_H
 #define TOVEMIRA_TOOLS_WRAP_H
 
-#include "bytes.h"
-#include "file_io.h"
-#include "wrap_config.h"
+#include "tools/base/bytes.h"
+#include "tools/base/file_io.h"
+#include "tools/config/wrap_config.h"
 
 #include <filesystem>
 #include <map>

@@ -3,7 +3,7 @@
 // the local headers through a reader gives the same report.
 #include "tools_fuzz_support.h"
 
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
 
 #include <cstring>
 #include <string_view>

@@ -3,8 +3,8 @@
 #ifndef TOVEMIRA_TOOLS_FUZZ_SUPPORT_H
 #define TOVEMIRA_TOOLS_FUZZ_SUPPORT_H
 
-#include "bytes.h"
 #include "fuzz_check.h"
+#include "tools/base/bytes.h"
 
 // Runs `read`; a FormatError (a refused input) ends the case quietly.
 template <typename Read>

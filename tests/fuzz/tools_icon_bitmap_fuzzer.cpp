@@ -5,9 +5,9 @@
 // that read back.
 #include "tools_fuzz_support.h"
 
-#include "bitmap_file.h"
-#include "icon_file.h"
-#include "png_art.h"
+#include "tools/art/bitmap_file.h"
+#include "tools/art/icon_file.h"
+#include "tools/art/png_art.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

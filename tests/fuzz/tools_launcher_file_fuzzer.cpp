@@ -3,7 +3,7 @@
 // group, the splash bitmap and the archive behind the image.
 #include "tools_fuzz_support.h"
 
-#include "launcher_file.h"
+#include "tools/launcher_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

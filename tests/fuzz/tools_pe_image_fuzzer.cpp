@@ -3,8 +3,8 @@
 // reads back as an image whose last section holds the resources.
 #include "tools_fuzz_support.h"
 
-#include "pe_image.h"
-#include "resource_tree.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

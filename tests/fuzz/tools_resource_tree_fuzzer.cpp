@@ -3,7 +3,7 @@
 // read back unchanged.
 #include "tools_fuzz_support.h"
 
-#include "resource_tree.h"
+#include "tools/pe/resource_tree.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,8 +3,8 @@
 // within each property's capacity.
 #include "tools_fuzz_support.h"
 
-#include "property_table.h"
-#include "wrap_config.h"
+#include "tools/config/property_table.h"
+#include "tools/config/wrap_config.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
 // --set over a config file (or instead of one) and the starter config that
 // `tovemira init` writes.
-#include "starter_config.h"
-#include "wrap_config.h"
+#include "tools/config/starter_config.h"
+#include "tools/config/wrap_config.h"
 
-#include "bytes.h"
+#include "tools/base/bytes.h"
 
 #include <gtest/gtest.h>
 

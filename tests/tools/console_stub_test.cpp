@@ -1,13 +1,13 @@
 // The console launcher in the packager: the `console` key and the stub it
 // chooses, the rules for a console launcher (no splash), and `check` and
 // `inspect` of a launcher made from the console stub.
-#include "file_io.h"
-#include "launch_rules.h"
-#include "launcher_file.h"
-#include "launcher_report.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
-#include "wrap_config.h"
+#include "tools/base/file_io.h"
+#include "tools/config/launch_rules.h"
+#include "tools/config/wrap_config.h"
+#include "tools/launcher_file.h"
+#include "tools/launcher_report.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

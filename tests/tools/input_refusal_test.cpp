@@ -1,13 +1,13 @@
 // Inputs that look fine but would not work: bitmaps whose pixels are not
 // right behind the colour table, resources whose data does not match what
 // refers to it, stubs that are not programs, and JSON text for raw bytes.
-#include "bitmap_file.h"
-#include "launcher_file.h"
-#include "launcher_report.h"
-#include "pe_image.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
+#include "tools/art/bitmap_file.h"
+#include "tools/launcher_file.h"
+#include "tools/launcher_report.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

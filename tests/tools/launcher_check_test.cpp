@@ -1,11 +1,11 @@
 // `tovemira check`: the findings for a launcher's settings, archive and
 // layout, and the text-to-integer rule it shares with the launcher.
-#include "launcher_file.h"
-#include "pe_image.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/launcher_file.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // damaged in one way per row (PE headers the Windows loader refuses,
 // resources its binary search misses, archives Java's ZIP reader refuses, an
 // argument line that cannot fit), and `wrap` refusing the same inputs.
-#include "launcher_file.h"
-#include "launcher_report.h"
-#include "pe_image.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/launcher_file.h"
+#include "tools/launcher_report.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

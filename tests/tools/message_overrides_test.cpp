@@ -1,13 +1,13 @@
 // Message overrides in the packager: the [messages] section, the presets,
 // the UTF-16 storage, and what inspect and check say about stored ones.
-#include "launcher_file.h"
-#include "launcher_report.h"
-#include "message_overrides.h"
-#include "pe_image.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
-#include "wrap_config.h"
+#include "tools/config/message_overrides.h"
+#include "tools/config/wrap_config.h"
+#include "tools/launcher_file.h"
+#include "tools/launcher_report.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Art given as PNG: the icon group built from one picture (every size, the
 // largest as PNG, the others as 32-bit DIBs with a mask), the splash bitmap
 // flattened onto its background, and the PNGs that are refused.
-#include "bitmap_file.h"
-#include "icon_file.h"
-#include "png_art.h"
+#include "tools/art/bitmap_file.h"
+#include "tools/art/icon_file.h"
+#include "tools/art/png_art.h"
 
 #include <gtest/gtest.h>
 

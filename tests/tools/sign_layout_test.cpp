@@ -2,13 +2,13 @@
 // padding, the comment aimed at the certificate table, the checks of what a
 // signer wrote; how `check` sees a launcher signed without room; and how a
 // --command line is split into words.
-#include "launcher_file.h"
-#include "sign.h"
-#include "signature_layout.h"
-#include "signer.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
+#include "tools/launcher_file.h"
+#include "tools/sign/signature_layout.h"
+#include "tools/sign/signer.h"
+#include "tools/sign/signing.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tool_fixtures.h"
 
-#include "pe_image.h"
-#include "resource_tree.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
 
 #include <zlib.h>
 

@@ -4,7 +4,7 @@
 #ifndef TOVEMIRA_TESTS_TOOLS_TOOL_FIXTURES_H
 #define TOVEMIRA_TESTS_TOOLS_TOOL_FIXTURES_H
 
-#include "bytes.h"
+#include "tools/base/bytes.h"
 
 #include <filesystem>
 #include <set>

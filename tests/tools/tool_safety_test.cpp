@@ -4,20 +4,20 @@
 // time and never outlives its run; and what it tells: every config key in
 // `init` and `wrap --help`, [sign] faults named by line, messages that are
 // valid UTF-8.
-#include "config_keys.h"
-#include "file_io.h"
-#include "message_overrides.h"
-#include "png_art.h"
-#include "process_run.h"
-#include "property_table.h"
-#include "sign.h"
-#include "sign_command.h"
-#include "signer.h"
-#include "starter_config.h"
-#include "text_encoding.h"
 #include "tool_fixtures.h"
-#include "version_block.h"
-#include "wrap_config.h"
+#include "tools/art/png_art.h"
+#include "tools/base/file_io.h"
+#include "tools/base/process_run.h"
+#include "tools/base/text_encoding.h"
+#include "tools/config/config_keys.h"
+#include "tools/config/message_overrides.h"
+#include "tools/config/property_table.h"
+#include "tools/config/starter_config.h"
+#include "tools/config/wrap_config.h"
+#include "tools/pe/version_block.h"
+#include "tools/sign/signer.h"
+#include "tools/sign/signing.h"
+#include "tools/sign_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The version block and the manifest: the block's layout and its read-back,
 // the [version] keys and `manifest` in the config, and a wrap that stores
 // both (or leaves the manifest out) beside art given as PNG.
-#include "file_io.h"
-#include "launcher_file.h"
-#include "manifest.h"
-#include "png_art.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "version_block.h"
-#include "wrap.h"
-#include "wrap_config.h"
+#include "tools/art/png_art.h"
+#include "tools/base/file_io.h"
+#include "tools/config/wrap_config.h"
+#include "tools/launcher_file.h"
+#include "tools/pe/manifest.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/pe/version_block.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The wrap config: readable keys to property ids, values stored exactly as
 // given, paths relative to the config, and a clear line for each mistake.
-#include "wrap_config.h"
+#include "tools/config/wrap_config.h"
 
-#include "bytes.h"
+#include "tools/base/bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Wrapping from files: the output is written whole or not at all, inputs are
 // never overwritten, and every bad input is named with its problem.
-#include "file_io.h"
-#include "launcher_file.h"
-#include "pe_image.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
+#include "tools/base/file_io.h"
+#include "tools/launcher_file.h"
+#include "tools/pe/pe_image.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

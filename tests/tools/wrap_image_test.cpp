@@ -1,10 +1,10 @@
 // The launcher image the packager writes: what the resource section holds,
 // and the headers kept consistent for every kind of stub.
-#include "launcher_file.h"
-#include "pe_image.h"
-#include "resource_tree.h"
 #include "tool_fixtures.h"
-#include "wrap.h"
+#include "tools/launcher_file.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/resource_tree.h"
+#include "tools/wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // `wrap` does for a JAR on disk: the same report as from the bytes in
 // memory, with fewer reads than entries where headers lie close together.
 #include "tool_fixtures.h"
-#include "zip_archive.h"
+#include "tools/archive/zip_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // message box, and the narrow box unchanged when there is none.
 #include "core/text.h"
 #include "tests/unit/launch_fixture.h"
-#include "tools/message_overrides.h"
+#include "tools/config/message_overrides.h"
 
 #include <functional>
 #include <string>

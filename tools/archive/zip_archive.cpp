@@ -1,0 +1,459 @@
+#include "tools/archive/zip_archive.h"
+
+#include "tools/base/text_encoding.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace tovemira {
+
+namespace {
+
+const uint32_t SIG_END64 = 0x06064B50;
+const uint32_t SIG_CENTRAL = 0x02014B50;
+const uint32_t SIG_LOCAL = 0x04034B50;
+const size_t CENTRAL_SIZE = 46;
+const size_t LOCAL_SIZE = 30;
+const char *MANIFEST_NAME = "META-INF/MANIFEST.MF";
+const uint64_t MAX_MANIFEST = 16u << 20;
+
+struct EndRecord {
+    uint64_t position = 0;       // where the (first) end record starts
+    uint64_t entries = 0;
+    uint64_t directorySize = 0;
+    uint64_t directoryOffset = 0;
+};
+
+struct CentralEntry {
+    std::string name;
+    uint16_t flags = 0, method = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0, size = 0, localOffset = 0;
+    uint64_t dataStart = 0;   // from the local header, once it is read
+};
+
+// Finds the last end-of-central-directory record whose comment reaches
+// exactly to the end of the archive, else the last record at all.
+bool FindEnd(ByteView a, uint64_t *position) {
+    if (a.size < ZIP_END_SIZE) return false;
+    size_t lowest = a.size > ZIP_END_SIZE + ZIP_COMMENT_MAX ? a.size - ZIP_END_SIZE - ZIP_COMMENT_MAX : 0;
+    bool any = false;
+    for (size_t p = a.size - ZIP_END_SIZE + 1; p-- > lowest;) {
+        if (a.U32(p, "end record") != ZIP_END_SIGNATURE) continue;
+        if (!any) *position = p;
+        any = true;
+        if (p + ZIP_END_SIZE + a.U16(p + 20, "end record") == a.size) {
+            *position = p;
+            return true;
+        }
+    }
+    return any;
+}
+
+// Applies a ZIP64 extra field to the sizes and offset that overflowed.
+void ApplyZip64Extra(ByteView extra, CentralEntry &e, bool sizeMax, bool compressedMax, bool offsetMax) {
+    size_t at = 0;
+    while (extra.Has(at, 4)) {
+        uint16_t id = extra.U16(at, "extra field");
+        uint16_t length = extra.U16(at + 2, "extra field");
+        if (!extra.Has(at + 4, length)) return;
+        if (id == 0x0001) {
+            ByteView f(extra.data + at + 4, length);
+            size_t p = 0;
+            if (sizeMax && f.Has(p, 8)) { e.size = f.U64(p, "zip64"); p += 8; }
+            if (compressedMax && f.Has(p, 8)) { e.compressedSize = f.U64(p, "zip64"); p += 8; }
+            if (offsetMax && f.Has(p, 8)) e.localOffset = f.U64(p, "zip64");
+            return;
+        }
+        at += 4 + size_t(length);
+    }
+}
+
+bool IsManifestName(const std::string &name, bool exact) {
+    if (exact) return name == MANIFEST_NAME;
+    return name.size() == strlen(MANIFEST_NAME) &&
+           std::equal(name.begin(), name.end(), MANIFEST_NAME,
+                      [](char a, char b) { return std::toupper((unsigned char)a) == b; });
+}
+
+std::optional<std::string> Inflate(ByteView in, uint64_t expected) {
+    if (expected > MAX_MANIFEST) return std::nullopt;
+    std::string out(size_t(expected), '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = const_cast<Bytef *>(in.data);
+    z.avail_in = uInt(std::min<size_t>(in.size, 0xFFFFFFFFu));
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    int rc = inflate(&z, Z_FINISH);
+    bool ok = rc == Z_STREAM_END && z.total_out == expected;
+    inflateEnd(&z);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// What Java's reader refuses in an extra field: a block running past the
+// field's end, a ZIP64 block of a size it does not know (or empty while
+// `needsZip64`: a size or offset is 0xFFFFFFFF). "" when sound; bytes too
+// few for a block header at the end are passed over, as Java does.
+std::string ExtraFieldFault(ByteView extra, bool needsZip64) {
+    size_t at = 0;
+    while (at + 4 <= extra.size) {
+        uint16_t id = extra.U16(at, "extra field");
+        uint16_t length = extra.U16(at + 2, "extra field");
+        if (at + 4 + length > extra.size)
+            return "its extra field's block " + Hex(id) + " of " + std::to_string(length) +
+                   " bytes runs past the field's end";
+        bool zip64Size = length == 8 || length == 16 || length == 24 || length == 28 || (length == 0 && !needsZip64);
+        if (id == 0x0001 && !zip64Size)
+            return "its ZIP64 extra block holds " + std::to_string(length) + " bytes, not 8, 16, 24 or 28";
+        at += 4 + size_t(length);
+    }
+    return "";
+}
+
+// An entry's name for messages: bytes that are not UTF-8 as \xNN.
+std::string NameText(const std::string &name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        size_t length = 1;
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            try {
+                Utf8ToUtf16(name.substr(i, length));
+            } catch (const FormatError &) {
+                length = 0;
+            }
+        }
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else out += name.substr(i, length), i += length - 1;
+    }
+    return "\"" + out + "\"";
+}
+
+bool IsUtf8(const std::string &text) {
+    try {
+        Utf8ToUtf16(text);
+        return true;
+    } catch (const FormatError &) {
+        return false;
+    }
+}
+
+// What java -jar refuses in an entry of the central directory.
+void CheckCentralEntry(const CentralEntry &e, ByteView extra, std::vector<std::string> &problems) {
+    std::string label = "entry " + NameText(e.name);
+    const std::string refused = ": java -jar cannot open the archive";
+    if (!IsUtf8(e.name)) problems.push_back(label + ": the name is not UTF-8, as Java reads every name" + refused);
+    if (e.method != 0 && e.method != 8)
+        problems.push_back(label + ": compression method " + std::to_string(e.method) +
+                           "; Java reads only stored (0) and deflated (8) entries" + refused);
+    if (e.flags & 1) problems.push_back(label + ": encrypted" + refused);
+    bool needsZip64 = e.size == 0xFFFFFFFF || e.compressedSize == 0xFFFFFFFF || e.localOffset == 0xFFFFFFFF;
+    std::string fault = ExtraFieldFault(extra, needsZip64);
+    if (!fault.empty()) problems.push_back(label + " in the central directory: " + fault + refused);
+}
+
+// Where a local header disagrees with the central directory, whose values
+// Java uses: one warning.
+void CompareLocalHeader(const CentralEntry &e, const CentralEntry &local, const std::string &extraFault,
+                        std::vector<std::string> &warnings) {
+    std::string label = "entry " + NameText(e.name) + ": its local header ";
+    const std::string unused = " (Java reads the central directory's)";
+    if (local.name != e.name) warnings.push_back(label + "names it " + NameText(local.name) + unused);
+    else if (local.method != e.method)
+        warnings.push_back(label + "says compression method " + std::to_string(local.method) + ", the central directory " +
+                           std::to_string(e.method) + unused);
+    else if (!(local.flags & 8) && local.compressedSize != 0xFFFFFFFF && local.size != 0xFFFFFFFF &&
+             (local.crc != e.crc || local.compressedSize != e.compressedSize || local.size != e.size))
+        warnings.push_back(label + "gives CRC " + Hex(local.crc) + ", sizes " + std::to_string(local.compressedSize) +
+                           "/" + std::to_string(local.size) + "; the central directory " + Hex(e.crc) + ", " +
+                           std::to_string(e.compressedSize) + "/" + std::to_string(e.size) + unused);
+    if (!extraFault.empty()) warnings.push_back(label + "is damaged: " + extraFault + unused);
+}
+
+// The local headers of an archive, from its view or, given a reader,
+// through windows read from the file: one read serves every header in the
+// next WINDOW bytes, so a dense archive costs a read per window and a
+// sparse one a read per entry.
+class LocalHeaders {
+public:
+    LocalHeaders(ByteView a, const ArchiveReadAt &readAt) : a_(a), readAt_(readAt) {}
+
+    struct Header {
+        uint64_t dataStart = 0;
+        uint16_t flags = 0, method = 0;
+        uint32_t crc = 0, compressedSize = 0, size = 0;
+        std::string name;
+        std::string extraFault;   // ExtraFieldFault of its extra field
+    };
+
+    // The local header at `offset`, or nothing when no header lies there
+    // (outside the archive, or another signature).
+    std::optional<Header> At(uint64_t offset) {
+        ByteView h = Range(offset, LOCAL_SIZE);
+        if (!h.size || h.U32(0, "local header") != SIG_LOCAL) return std::nullopt;
+        Header header;
+        header.flags = h.U16(6, "local header");
+        header.method = h.U16(8, "local header");
+        header.crc = h.U32(14, "local header");
+        header.compressedSize = h.U32(18, "local header");
+        header.size = h.U32(22, "local header");
+        size_t nameLength = h.U16(26, "local header"), extraLength = h.U16(28, "local header");
+        header.dataStart = offset + LOCAL_SIZE + nameLength + extraLength;
+        ByteView rest = Range(offset + LOCAL_SIZE, nameLength + extraLength);
+        if (rest.size) {
+            header.name.assign(reinterpret_cast<const char *>(rest.data), nameLength);
+            header.extraFault = ExtraFieldFault(ByteView(rest.data + nameLength, extraLength), false);
+        }
+        return header;
+    }
+
+private:
+    static constexpr size_t WINDOW = 64u << 10;
+
+    ByteView Range(uint64_t offset, size_t count) {
+        if (!a_.Has(size_t(offset), count)) return ByteView();
+        if (!readAt_) return ByteView(a_.data + offset, count);
+        if (offset < start_ || offset - start_ + count > window_.size()) {
+            size_t size = size_t(std::min<uint64_t>(std::max(WINDOW, count), a_.size - offset));
+            window_.resize(size);
+            if (!readAt_(offset, window_.data(), size)) throw FormatError("the archive cannot be read");
+            start_ = offset;
+        }
+        return ByteView(window_.data() + (offset - start_), count);
+    }
+
+    ByteView a_;
+    const ArchiveReadAt &readAt_;
+    std::vector<uint8_t> window_;
+    uint64_t start_ = 0;
+};
+
+// The entry holding the class `mainClass` names: its path, or the same
+// under META-INF/versions/N/ of a multi-release archive.
+const CentralEntry *FindClass(const std::vector<CentralEntry> &entries, const std::string &mainClass) {
+    std::string path = mainClass;
+    std::replace(path.begin(), path.end(), '.', '/');
+    path += ".class";
+    const std::string versions = "META-INF/versions/";
+    for (const CentralEntry &e : entries)
+        if (e.name == path ||
+            (e.name.rfind(versions, 0) == 0 && e.name.size() > path.size() + versions.size() &&
+             e.name.compare(e.name.size() - path.size() - 1, std::string::npos, "/" + path) == 0))
+            return &e;
+    return nullptr;
+}
+
+// The main class must be there (else a warning: a Class-Path archive may
+// hold it) and read as the central directory describes it.
+void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const std::string &mainClass,
+                    ArchiveReport &r) {
+    const CentralEntry *e = FindClass(entries, mainClass);
+    if (!e) {
+        r.warnings.push_back("Main-Class " + mainClass + " names no class in the archive: java -jar fails unless an "
+                             "archive on the manifest's Class-Path holds it");
+        return;
+    }
+    if ((e->flags & 1) || (e->method != 0 && e->method != 8) || e->size > MAX_MANIFEST) return;
+    ByteView data = a.Sub(e->dataStart, e->compressedSize, "the main class");
+    std::optional<std::string> bytes;
+    if (e->method == 8) bytes = Inflate(data, e->size);
+    else if (e->compressedSize == e->size) bytes = std::string(reinterpret_cast<const char *>(data.data), data.size);
+    if (!bytes || bytes->compare(0, 4, "\xCA\xFE\xBA\xBE", 4) != 0)
+        r.problems.push_back("the main class " + NameText(e->name) + " cannot be read as the central directory "
+                             "describes it (" + std::to_string(e->compressedSize) + " bytes " +
+                             (e->method == 8 ? "deflated" : "stored") + " to " + std::to_string(e->size) +
+                             "): java -jar cannot load it");
+}
+
+}  // namespace
+
+ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &readAt) {
+    ArchiveReport r;
+    auto problem = [&](const std::string &p) { r.problems.push_back(p); };
+    try {
+        EndRecord end;
+        if (!FindEnd(a, &end.position)) {
+            problem("no end-of-central-directory record: not a ZIP archive");
+            return r;
+        }
+        r.isZip = true;
+        uint64_t p = end.position;
+        if (p + ZIP_END_SIZE + a.U16(p + 20, "end record") != a.size)
+            problem("the end record's comment does not reach the end of the archive");
+        if (a.U16(p + 4, "end record") != 0 || a.U16(p + 6, "end record") != 0)
+            problem("a multi-volume archive");
+        end.entries = a.U16(p + 10, "end record");
+        end.directorySize = a.U32(p + 12, "end record");
+        end.directoryOffset = a.U32(p + 16, "end record");
+        uint64_t directoryEnd = p;  // where the central directory must end
+
+        bool zip64 = end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF;
+        if (p >= ZIP64_END_LOCATOR_SIZE &&
+            a.U32(p - ZIP64_END_LOCATOR_SIZE, "zip64 locator") == ZIP64_END_LOCATOR_SIGNATURE) {
+            uint64_t field = p - ZIP64_END_LOCATOR_SIZE + 8;
+            uint64_t stored = a.U64(field, "zip64 locator");
+            uint64_t at = stored - base;
+            if (stored < base || !a.Has(at, 56) || a.U32(at, "zip64 end record") != SIG_END64) {
+                problem("the ZIP64 end record is not where its locator says (offset " + std::to_string(stored) +
+                        (base ? ", counted from the file's first byte, where the archive starts at " +
+                                    std::to_string(base)
+                              : std::string(", counted from the archive's first byte")) +
+                        "): java -jar cannot open it");
+                return r;
+            }
+            r.zip64LocatorField = field;
+            r.zip64End = at;
+            end.entries = a.U64(at + 32, "zip64 end record");
+            end.directorySize = a.U64(at + 40, "zip64 end record");
+            end.directoryOffset = a.U64(at + 48, "zip64 end record");
+            directoryEnd = at;
+        } else if (zip64) {
+            problem("the end record needs a ZIP64 record, which is missing");
+            return r;
+        }
+        r.entries = end.entries;
+
+        if (end.directoryOffset > directoryEnd || end.directorySize != directoryEnd - end.directoryOffset) {
+            problem("the central directory is not where the end record says (offset " +
+                    std::to_string(end.directoryOffset) + ", size " + std::to_string(end.directorySize) +
+                    ", end record at " + std::to_string(directoryEnd) +
+                    "): offsets are not relative to the archive's first byte");
+            return r;
+        }
+
+        std::vector<CentralEntry> entries;
+        std::vector<std::string> entryProblems;
+        uint64_t at = end.directoryOffset;
+        while (at < directoryEnd) {
+            if (!a.Has(at, CENTRAL_SIZE) || a.U32(at, "central directory") != SIG_CENTRAL) {
+                problem("central directory entry " + std::to_string(entries.size() + 1) + " is damaged");
+                return r;
+            }
+            CentralEntry e;
+            e.flags = a.U16(at + 8, "central");
+            e.method = a.U16(at + 10, "central");
+            e.crc = a.U32(at + 16, "central");
+            e.compressedSize = a.U32(at + 20, "central");
+            e.size = a.U32(at + 24, "central");
+            size_t nameLength = a.U16(at + 28, "central");
+            size_t extraLength = a.U16(at + 30, "central");
+            size_t commentLength = a.U16(at + 32, "central");
+            e.localOffset = a.U32(at + 42, "central");
+            uint64_t next = at + CENTRAL_SIZE + nameLength + extraLength + commentLength;
+            if (next > directoryEnd) {
+                problem("central directory entry " + std::to_string(entries.size() + 1) + " runs past the directory");
+                return r;
+            }
+            ByteView name = a.Sub(at + CENTRAL_SIZE, nameLength, "entry name");
+            e.name.assign(reinterpret_cast<const char *>(name.data), name.size);
+            ByteView extra = a.Sub(at + CENTRAL_SIZE + nameLength, extraLength, "extra field");
+            CheckCentralEntry(e, extra, entryProblems);
+            ApplyZip64Extra(extra, e, e.size == 0xFFFFFFFF, e.compressedSize == 0xFFFFFFFF, e.localOffset == 0xFFFFFFFF);
+            entries.push_back(e);
+            at = next;
+        }
+        if (entries.size() != end.entries)
+            problem("the end record counts " + std::to_string(end.entries) + " entries, the central directory holds " +
+                    std::to_string(entries.size()));
+
+        const CentralEntry *manifest = nullptr;
+        LocalHeaders headers(a, readAt);
+        for (CentralEntry &e : entries) {
+            std::optional<LocalHeaders::Header> local = headers.At(e.localOffset);
+            if (!local) {
+                problem("the local header of " + e.name + " is not at offset " + std::to_string(e.localOffset) +
+                        ": offsets are not relative to the archive's first byte");
+                return r;
+            }
+            e.dataStart = local->dataStart;
+            CentralEntry stated;
+            stated.name = local->name;
+            stated.flags = local->flags;
+            stated.method = local->method;
+            stated.crc = local->crc;
+            stated.compressedSize = local->compressedSize;
+            stated.size = local->size;
+            CompareLocalHeader(e, stated, local->extraFault, r.warnings);
+            if (e.dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - e.dataStart) {
+                problem("the data of " + e.name + " runs into the central directory");
+                return r;
+            }
+            if (!manifest && IsManifestName(e.name, true)) manifest = &e;
+        }
+        for (const CentralEntry &e : entries)
+            if (!manifest && IsManifestName(e.name, false)) manifest = &e;
+
+        r.sound = r.problems.empty();
+        r.problems.insert(r.problems.end(), entryProblems.begin(), entryProblems.end());
+        if (!manifest) {
+            problem("no manifest (" + std::string(MANIFEST_NAME) + ")");
+            return r;
+        }
+        r.hasManifest = true;
+        ByteView data = a.Sub(manifest->dataStart, manifest->compressedSize, "the manifest");
+        std::optional<std::string> text;
+        if (manifest->flags & 1) {
+            problem("the manifest is encrypted");
+            return r;
+        } else if (manifest->method == 0) {
+            text = std::string(reinterpret_cast<const char *>(data.data), data.size);
+        } else if (manifest->method == 8) {
+            text = Inflate(data, manifest->size);
+            if (!text) {
+                problem("the manifest cannot be inflated");
+                return r;
+            }
+        } else {
+            problem("the manifest uses compression method " + std::to_string(manifest->method));
+            return r;
+        }
+        r.mainClass = ManifestMainClass(*text);
+        if (!r.mainClass) problem("the manifest has no Main-Class");
+        else CheckMainClass(a, entries, *r.mainClass, r);
+    } catch (const FormatError &e) {
+        problem(e.what());
+        r.sound = false;
+    }
+    return r;
+}
+
+std::optional<std::string> ManifestMainClass(std::string_view m) {
+    // Split into logical lines of the main section (up to the first empty line).
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < m.size()) {
+        size_t eol = m.find_first_of("\r\n", i);
+        std::string_view line = m.substr(i, eol == std::string_view::npos ? std::string_view::npos : eol - i);
+        if (eol == std::string_view::npos) i = m.size();
+        else i = eol + ((m[eol] == '\r' && eol + 1 < m.size() && m[eol + 1] == '\n') ? 2 : 1);
+        if (line.empty()) break;
+        if (line[0] == ' ' && !lines.empty()) lines.back() += std::string(line.substr(1));
+        else lines.emplace_back(line);
+    }
+    const std::string key = "main-class:";
+    for (const std::string &line : lines) {
+        if (line.size() < key.size()) continue;
+        bool match = std::equal(key.begin(), key.end(), line.begin(),
+                                [](char k, char c) { return k == std::tolower((unsigned char)c); });
+        if (!match) continue;
+        std::string value = line.substr(key.size());
+        value.erase(0, value.find_first_not_of(' '));
+        if (value.empty()) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tovemira

@@ -1,0 +1,34 @@
+// The .bmp file and the bitmap resource it becomes: a packed DIB (info
+// header, colour table, pixels, one after the other).
+#ifndef TOVEMIRA_TOOLS_BITMAP_FILE_H
+#define TOVEMIRA_TOOLS_BITMAP_FILE_H
+
+#include "tools/base/bytes.h"
+
+namespace tovemira {
+
+struct DibInfo {
+    int32_t width = 0;
+    int32_t height = 0;      // negative for a top-down bitmap
+    uint16_t bitCount = 0;
+    uint32_t compression = 0;
+    uint32_t headerSize = 0;
+    uint32_t tableSize = 0;  // colour table and colour masks after the header, in bytes
+};
+
+// Reads and checks the header of a packed DIB (a bitmap resource). Throws
+// FormatError when it is not one, when Windows could not load it (a
+// compression it does not take for that bit count, a top-down compressed
+// bitmap), or when its uncompressed pixels do not fit.
+DibInfo ReadDib(ByteView dib);
+
+// The bitmap resource of a .bmp file: its header and colour table, then
+// the pixels from where the file header says they start (the gap between,
+// if any, left out). Throws FormatError when the view is not a .bmp file,
+// the pixel offset points into the header or past the end, or ReadDib
+// refuses the result.
+Bytes BitmapResourceFromFile(ByteView file);
+
+}  // namespace tovemira
+
+#endif

@@ -1,0 +1,226 @@
+#include "tools/config/launch_rules.h"
+
+#include "runtime/java_version.h"
+#include "tools/base/text_encoding.h"
+#include "tools/config/property_table.h"
+
+#include <cctype>
+#include <climits>
+
+namespace tovemira {
+
+long long LeadingInteger(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    // Past this a value only matters for being far too large; stop growing.
+    const long long ceiling = LLONG_MAX / 10 - 1;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        if (value <= ceiling) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+namespace {
+
+// A path the launcher builds from its own directory, "\" and this value
+// should leave at least this much room for the directory.
+const size_t ROOM_WARNING = 100;
+
+struct Findings {
+    const LaunchSettings &settings;
+    std::vector<Finding> list;
+
+    void Problem(const std::string &text) { list.push_back({false, text}); }
+    void Warning(const std::string &text) { list.push_back({true, text}); }
+    const std::string *Stored(uint16_t id) const {
+        auto it = settings.properties.find(id);
+        return it == settings.properties.end() ? nullptr : &it->second;
+    }
+    bool IsSet(uint16_t id) const {
+        const std::string *text = Stored(id);
+        return text && *text == FLAG_SET;
+    }
+};
+
+std::string Name(const PropertyInfo &info) { return std::string(info.key) + " (" + std::to_string(info.id) + ")"; }
+
+std::string Shown(const std::string &windows1252) { return "\"" + Windows1252ToUtf8(windows1252) + "\""; }
+
+// A text someone meant as "set" though the launcher does not read it so.
+bool MeantAsSet(const std::string &text) {
+    std::string word;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) word += char(std::tolower(static_cast<unsigned char>(c)));
+    return word == "true" || word == "yes" || word == "on" || word == "1";
+}
+
+void FlagsReadAsWritten(Findings &f) {
+    for (const auto &[id, text] : f.settings.properties) {
+        const PropertyInfo *info = FindPropertyById(id);
+        if (!info || info->kind != PropertyKind::Flag || text == FLAG_SET) continue;
+        if (MeantAsSet(text))
+            f.Problem(Name(*info) + ": the flag is " + Shown(text) +
+                      ", which the launcher reads as unset (only \"true\" sets it); write true or false");
+        else
+            f.Warning(Name(*info) + ": the flag is " + Shown(text) + ", not \"true\"; it counts as unset");
+    }
+}
+
+void TextsFitTheLauncher(Findings &f) {
+    for (const auto &[id, text] : f.settings.properties) {
+        const PropertyInfo *info = FindPropertyById(id);
+        if (info && info->kind == PropertyKind::Text && text.size() > info->capacity)
+            f.Problem(Name(*info) + ": " + std::to_string(text.size()) + " characters, the launcher holds at most " +
+                      std::to_string(info->capacity));
+    }
+}
+
+void PathsLeaveRoom(Findings &f) {
+    for (uint16_t id : {PROPERTY_RUNTIME_DIR, PROPERTY_WORK_DIR}) {
+        const std::string *text = f.Stored(id);
+        if (!text || text->size() > FindPropertyById(id)->capacity) continue;
+        size_t used = text->size() + 1;  // the value and the "\" before it
+        size_t room = used < PATH_CAPACITY ? PATH_CAPACITY - used : 0;
+        if (room >= ROOM_WARNING) continue;
+        std::string head = Name(*FindPropertyById(id)) + ": the launcher's directory, \"\\\" and this value must stay within " +
+                           std::to_string(PATH_CAPACITY) + " characters; ";
+        if (room == 0) f.Problem(head + "this value leaves no room for the directory");
+        else f.Warning(head + "this leaves " + std::to_string(room) + " for the directory");
+    }
+}
+
+// A console launcher never shows a splash: each splash setting is refused.
+void ConsoleShowsNoSplash(Findings &f) {
+    if (!f.settings.console) return;
+    const char *fix = ": a console launcher shows no splash; remove it from the config ([splash])";
+    for (uint16_t id : {PROPERTY_SPLASH_ON, PROPERTY_SPLASH_CLOSE_TITLE, PROPERTY_SPLASH_SECONDS,
+                        PROPERTY_SPLASH_TIMEOUT_FAILS})
+        if (f.Stored(id)) f.Problem(Name(*FindPropertyById(id)) + fix);
+    if (f.settings.bitmap) f.Problem(std::string("splash.image (bitmap 1)") + fix);
+}
+
+void SplashCanShow(Findings &f) {
+    if (f.settings.console) return;   // ConsoleShowsNoSplash
+    bool on = f.IsSet(PROPERTY_SPLASH_ON);
+    const std::string *seconds = f.Stored(PROPERTY_SPLASH_SECONDS);
+    if (on && !seconds) f.Problem("the splash is on but no splash.timeout is stored");
+    if (on && !f.settings.bitmap) f.Problem("the splash is on but there is no bitmap 1 (splash.image)");
+    if (!on && f.settings.bitmap) f.Warning("there is a splash image (bitmap 1) but splash.on is not true");
+    if (seconds) {
+        long long value = LeadingInteger(*seconds);
+        if (value < SPLASH_SECONDS_MIN || value > SPLASH_SECONDS_MAX) {
+            std::string text = "splash.timeout (6): " + Shown(*seconds) + " is read as " + std::to_string(value) +
+                               ", outside " + std::to_string(SPLASH_SECONDS_MIN) + " to " +
+                               std::to_string(SPLASH_SECONDS_MAX);
+            if (on) f.Problem(text);
+            else f.Warning(text + " (unused while the splash is off)");
+        }
+    }
+    const std::string *closeTitle = f.Stored(PROPERTY_SPLASH_CLOSE_TITLE);
+    if (on && f.IsSet(PROPERTY_SPLASH_TIMEOUT_FAILS) && (!closeTitle || closeTitle->empty()))
+        f.Warning("splash.timeout_fails is set but splash.close_title is empty: a time-out is never reported");
+}
+
+void RuntimeCanBeFound(Findings &f) {
+    if (!f.Stored(PROPERTY_RUNTIME_DIR) && !f.Stored(PROPERTY_VERSION_FLOOR))
+        f.Problem("neither runtime_dir nor min_version is stored: the launcher can find no runtime");
+    const std::string *floor = f.Stored(PROPERTY_VERSION_FLOOR);
+    const std::string *ceiling = f.Stored(PROPERTY_VERSION_CEILING);
+    if (!floor || !ceiling || ceiling->empty()) return;
+    if (f.IsSet(PROPERTY_RUNTIME_SEARCH)) {
+        // As the wider search does: the floor itself is inside the window
+        // unless its first numbers, as many as the ceiling has, exceed it.
+        JavaVersion low, high;
+        ParseJavaVersion(floor->c_str(), &low);
+        ParseJavaVersion(ceiling->c_str(), &high);
+        if (low.count != 0 && high.count != 0 && CompareJavaVersions(&low, &high, high.count) > 0)
+            f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+                      ": no runtime can fall inside the window (versions compare as numbers)");
+    } else if (*ceiling < *floor) {
+        f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+                  ": no installed runtime can fall inside the window (versions compare as texts, byte by byte)");
+    }
+}
+
+// The line the launcher passes to the runtime: `options -jar "<path>"
+// arguments tail`, in a buffer of this many characters and a NUL.
+const size_t ARGUMENT_LINE_CAPACITY = PROP_OPTIONS_SIZE - 1;
+const uint16_t PROPERTY_JVM_OPTIONS = PROP_RUNTIME_OPTIONS;
+const uint16_t PROPERTY_APP_ARGS = PROP_APP_ARGS;
+// The shortest path a launcher can have: a drive, "\" and a name.
+const char SHORTEST_LAUNCHER_PATH[] = "C:\\a.exe";
+
+void ArgumentLineFits(Findings &f) {
+    const std::string *options = f.Stored(PROPERTY_JVM_OPTIONS);
+    const std::string *arguments = f.Stored(PROPERTY_APP_ARGS);
+    for (const std::string *text : {options, arguments})
+        if (text && text->size() > FindPropertyById(text == options ? PROPERTY_JVM_OPTIONS : PROPERTY_APP_ARGS)->capacity)
+            return;  // TextsFitTheLauncher tells
+    // As the launcher joins them: a blank after non-empty options, the
+    // quoted path, a blank before non-empty arguments.
+    size_t used = std::string("-jar \"\"").size();
+    if (options && !options->empty()) used += options->size() + 1;
+    if (arguments && !arguments->empty()) used += arguments->size() + 1;
+    size_t room = used < ARGUMENT_LINE_CAPACITY ? ARGUMENT_LINE_CAPACITY - used : 0;
+    if (room >= PATH_CAPACITY) return;
+    std::string head = "jvm_options (12) and app_args (13): the launcher builds the line options -jar \"<path>\" "
+                       "arguments, then the user's arguments, within " + std::to_string(ARGUMENT_LINE_CAPACITY) +
+                       " characters; these take " +
+                       std::to_string(used) + ", which leaves " + std::to_string(room) +
+                       " for the launcher's path and the user's arguments";
+    size_t shortest = sizeof SHORTEST_LAUNCHER_PATH - 1;
+    if (room < shortest)
+        f.Problem(head + ", less than the shortest path (" + SHORTEST_LAUNCHER_PATH + ", " + std::to_string(shortest) +
+                  "): every start fails; shorten them");
+    else
+        f.Warning(head + " (a path may have up to " + std::to_string(PATH_CAPACITY) + ")");
+}
+
+// With the wider search on, the launcher reads min_version and max_version
+// as numbers (runtime/java_version.h) and takes a bound it cannot read as a
+// window that no runtime fits. An empty value sets no bound.
+void VersionWindowReadable(Findings &f) {
+    if (!f.IsSet(PROPERTY_RUNTIME_SEARCH)) return;
+    for (uint16_t id : {PROPERTY_VERSION_FLOOR, PROPERTY_VERSION_CEILING}) {
+        const std::string *text = f.Stored(id);
+        JavaVersion version;
+        if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
+        f.Problem(Name(*FindPropertyById(id)) + ": " + Shown(*text) +
+                  " is no version the wider runtime search can read, so no runtime would fit the window; write "
+                  "up to 6 numbers of at most 9 digits, such as 17 or 11.0.2");
+    }
+}
+
+// In-process (15) runs the application in the launcher's own process: no
+// alias is made, and the app user model id (16) is set only then.
+void InProcessSettings(Findings &f) {
+    bool inProcess = f.IsSet(PROP_IN_PROCESS);
+    if (inProcess && f.IsSet(PROP_PROCESS_ALIAS))
+        f.Warning("in_process (15) and process_alias (9) are both set: in-process wins, no alias is made "
+                  "(the process already carries the launcher's name)");
+    const std::string *id = f.Stored(PROP_APP_USER_MODEL_ID);
+    if (!id) return;
+    if (!inProcess)
+        f.Warning("app_user_model_id (16) is set but in_process is not true: the launcher sets it only "
+                  "when the application runs in its own process");
+    if (id->empty() || id->find_first_of(" \t") != std::string::npos)
+        f.Problem("app_user_model_id (16): " + Shown(*id) +
+                  " is no valid id (Windows wants 1 to 128 characters without blanks, e.g. Company.Product)");
+}
+
+// The table: each rule adds its findings.
+using Rule = void (*)(Findings &);
+const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
+
+}  // namespace
+
+std::vector<Finding> CheckLaunchSettings(const LaunchSettings &settings) {
+    Findings f{settings, {}};
+    for (Rule rule : RULES) rule(f);
+    return f.list;
+}
+
+}  // namespace tovemira

@@ -1,0 +1,58 @@
+#include "tools/pe/manifest.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tovemira {
+
+namespace {
+
+const char *const EXECUTION_LEVELS[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
+
+}  // namespace
+
+const std::string &DefaultManifest() {
+    static const std::string manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+        "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\r\n"
+        "    <security>\r\n"
+        "      <requestedPrivileges>\r\n"
+        "        <requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>\r\n"
+        "      </requestedPrivileges>\r\n"
+        "    </security>\r\n"
+        "  </trustInfo>\r\n"
+        "  <compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\r\n"
+        "    <application>\r\n"
+        "      <!-- Windows Vista -->\r\n"
+        "      <supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>\r\n"
+        "      <!-- Windows 7 -->\r\n"
+        "      <supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>\r\n"
+        "      <!-- Windows 8 -->\r\n"
+        "      <supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>\r\n"
+        "      <!-- Windows 8.1 -->\r\n"
+        "      <supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>\r\n"
+        "      <!-- Windows 10 and 11 -->\r\n"
+        "      <supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>\r\n"
+        "    </application>\r\n"
+        "  </compatibility>\r\n"
+        "</assembly>\r\n";
+    return manifest;
+}
+
+ManifestSummary SummariseManifest(ByteView data) {
+    ManifestSummary summary;
+    summary.size = uint32_t(data.size);
+    const std::string &own = DefaultManifest();
+    summary.packagerDefault = data.size == own.size() && std::memcmp(data.data, own.data(), own.size()) == 0;
+    std::string text(reinterpret_cast<const char *>(data.data), data.size);
+    size_t element = text.find("requestedExecutionLevel");
+    size_t level = element == std::string::npos ? element : text.find("level=", element + 23);
+    if (level == std::string::npos || level + 7 > text.size()) return summary;
+    std::string value = text.substr(level + 7, text.find_first_of("\"'", level + 7) - (level + 7));
+    if (std::find(std::begin(EXECUTION_LEVELS), std::end(EXECUTION_LEVELS), value) != std::end(EXECUTION_LEVELS))
+        summary.executionLevel = value;
+    return summary;
+}
+
+}  // namespace tovemira

@@ -1,0 +1,119 @@
+// Reading a Windows PE image (PE32 and PE32+) and writing a copy of it whose
+// last section is a new resource section. Pure functions over byte views.
+#ifndef TOVEMIRA_TOOLS_PE_IMAGE_H
+#define TOVEMIRA_TOOLS_PE_IMAGE_H
+
+#include "tools/base/bytes.h"
+
+#include <string>
+#include <vector>
+
+namespace tovemira {
+
+const uint16_t PE_MACHINE_I386 = 0x014C;
+const uint16_t PE_MACHINE_AMD64 = 0x8664;
+const uint32_t PE_DIRECTORY_RESOURCE = 2;
+const uint32_t PE_DIRECTORY_CERTIFICATE = 4;
+
+struct PeSection {
+    std::string name;          // up to 8 characters, as stored
+    uint32_t virtualSize = 0;
+    uint32_t virtualAddress = 0;
+    uint32_t rawSize = 0;
+    uint32_t rawPointer = 0;
+    uint32_t characteristics = 0;
+};
+
+struct PeDirectory {
+    uint32_t address = 0;      // an RVA (a file offset for the certificate table)
+    uint32_t size = 0;
+};
+
+struct PeImage {
+    bool pe32Plus = false;
+    uint16_t machine = 0;
+    uint16_t characteristics = 0;
+    uint16_t subsystem = 0;
+    size_t optionalHeaderOffset = 0;   // file offset of the optional header
+    size_t sectionTableOffset = 0;     // file offset of the first section header
+    uint32_t sectionAlignment = 0;
+    uint32_t fileAlignment = 0;
+    uint32_t sizeOfImage = 0;
+    uint32_t sizeOfHeaders = 0;
+    uint32_t sizeOfInitializedData = 0;
+    uint32_t entryPoint = 0;           // AddressOfEntryPoint, an RVA
+    uint32_t checksum = 0;
+    uint32_t symbolTablePointer = 0;   // COFF symbol table, 0 when stripped
+    std::vector<PeDirectory> directories;
+    std::vector<PeSection> sections;
+    uint64_t imageEnd = 0;             // file offset where the image's raw data ends
+};
+
+// Reads the headers and section table of a PE image. Throws FormatError when
+// the view is not a PE32/PE32+ image or its headers or sections run past the
+// end of the view. Bytes after imageEnd (an appended archive, a symbol
+// table) are allowed.
+PeImage ReadPeImage(ByteView file);
+
+// What makes `pe` unfit to be a launcher's image, one line each: a DLL,
+// section names kept in a COFF string table (an unstripped build: the
+// string table lies behind the image, where the archive goes), and the
+// headers the Windows loader refuses: a machine that does not match the
+// optional header, the executable flag cleared, a subsystem other than GUI
+// or console, alignments it does not accept, SizeOfHeaders or SizeOfImage
+// that disagree with the sections, sections with gaps or overlaps between
+// them, an entry point outside every section.
+std::vector<std::string> ImageFaults(const PeImage &pe);
+
+// True when the machine is one Windows runs with this optional header:
+// i386 or ARM (Thumb-2) in a PE32, x86-64 or ARM64 in a PE32+.
+bool MachineMatchesFormat(const PeImage &pe);
+
+// File offset of the optional header's checksum field.
+inline size_t PeChecksumOffset(const PeImage &pe) { return pe.optionalHeaderOffset + 64; }
+
+// The PE header checksum of `image`: 16-bit one's-complement-style sum of
+// all words, the checksum field itself counted as zero, plus the length.
+uint32_t PeChecksum(ByteView image, size_t checksumOffset);
+
+// Index of the section the resource directory entry points into, or -1.
+int ResourceDirectorySection(const PeImage &pe);
+
+// True when section `index` comes last in the section table, in memory and
+// in the file: no other section starts at a higher address or has raw data
+// ending further on (a section without raw data has none). `wrap` and `check` both ask
+// this of the resource section.
+bool IsLastSection(const PeImage &pe, size_t index);
+
+// Index of the image's resource section in pe.sections, or -1 when there is
+// none. The resource section is the one the resource directory points into,
+// else the one named ".rsrc".
+int ResourceSectionIndex(const PeImage &pe);
+
+// The RVA the resource section of ImageWithResources will have: that of the
+// replaced resource section, or the first aligned address after the last
+// section. Throws FormatError when the image cannot take one (a resource
+// section that is not the last, no room for another section header, no
+// resource entry in the data directory).
+uint32_t ResourceSectionRva(const PeImage &pe);
+
+// A copy of the image `file` (described by `pe`) that ends with `resources`
+// (built for ResourceSectionRva(pe)) as its last section, with the headers
+// made consistent: section table, SizeOfImage, SizeOfInitializedData, the
+// resource data directory entry and, when the input had one, the checksum.
+// Anything after the input image's end (an old archive, a symbol table, a
+// certificate table) is dropped and its header entry cleared; `notes`
+// receives one line for each such thing dropped. With `endAlignment` (a
+// multiple of the file alignment), the resource section ends in zeros up to
+// the next multiple of it in the file, so that what follows the image starts
+// there.
+Bytes ImageWithResources(ByteView file, const PeImage &pe, ByteView resources,
+                         std::vector<std::string> *notes, uint64_t endAlignment = 0);
+
+// Readable names.
+std::string MachineName(uint16_t machine);
+std::string SubsystemName(uint16_t subsystem);
+
+}  // namespace tovemira
+
+#endif
