@@ -26,7 +26,7 @@ struct LaunchState {
     int32_t splashOn;             // LauncherMain; cleared when the splash is hidden
     int32_t waitForApp;           // LauncherMain
     uint32_t childExitCode;       // ReadChildExitCode
-    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key
+    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key; the wider search: its row's number
     PlatformProcess childProcess; // LauncherMain (PLATFORM_SPAWN_FAILED after a failed start)
     PlatformWindow splashWindow;  // StartWatchdog
     int32_t splashSecondsLeft;    // ShowSplash, WatchdogTick
