@@ -89,7 +89,7 @@ demo: host i686 x64 deps-e2e
 		--jar $(DIST)/sample.jar -o $(DIST)/sample-wrapped.exe
 	$(DIST)/tovemira inspect $(DIST)/sample-wrapped.exe
 	java -jar $(DIST)/sample-wrapped.exe --selftest
-	python3 scripts/demo_wine.py --dist $(DIST) --windows-build $(BUILD)/x64 --work $(BUILD)/demo
+	PYTHONPATH=$(CURDIR)/tests python3 scripts/demo_wine.py --dist $(DIST) --windows-build $(BUILD)/x64 --work $(BUILD)/demo
 
 clean:
 	rm -rf $(BUILD) $(DIST)

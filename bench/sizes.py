@@ -2,48 +2,28 @@
 """Size rows for bench/run: the GUI stubs, the console stubs beside them, and
 the sample launcher's image.
 
-    bench/sizes.py DIST
+    PYTHONPATH=tests bench/sizes.py DIST      (bench/run sets PYTHONPATH)
 
 The sample launcher is its image followed by the JAR; its image ends where
 the raw data of its last section ends. The i686 stub, the product, is held
 to 20,480 bytes; the x86_64 stub and the sample launcher's image to 24,576
-bytes (tests/structure holds the stubs to the same limits). The console
-stubs have the budgets of their GUI twins. Each stub's row is followed by
+bytes (tests/harness/stubs.py; tests/structure holds the stubs to them). The
+console stubs have the budgets of their GUI twins. Each stub's row is followed by
 its sections' raw sizes.
 """
-import struct
 import sys
 from pathlib import Path
 
-STUB_LIMIT = 20480
-LIMIT = 24576
+from harness.pe import MACHINE_AMD64, MACHINE_I386, Pe
+from harness.stubs import SIZE_LIMITS
 
-
-def image_end(data):
-    """File offset where the last section's raw data ends."""
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    count = struct.unpack_from("<H", data, pe + 6)[0]
-    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
-    table = pe + 24 + optional_size
-    ends = []
-    for i in range(count):
-        raw_size, raw_pointer = struct.unpack_from("<II", data, table + 40 * i + 16)
-        ends.append(raw_pointer + raw_size)
-    return max(ends)
-
-
-def sections(data):
-    """(name, raw size) of each section, in table order."""
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    count = struct.unpack_from("<H", data, pe + 6)[0]
-    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
-    table = pe + 24 + optional_size
-    return [(data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("ascii", "replace"),
-             struct.unpack_from("<I", data, table + 40 * i + 16)[0]) for i in range(count)]
+STUB_LIMIT = SIZE_LIMITS[MACHINE_I386]
+LIMIT = SIZE_LIMITS[MACHINE_AMD64]
 
 
 def section_row(figure, data):
-    print("%s sections\t%s\traw sizes" % (figure, ", ".join("%s %s" % (n, format(z, ",")) for n, z in sections(data))))
+    sizes = ", ".join("%s %s" % (s["name"], format(s["rawsize"], ",")) for s in Pe(data).sections)
+    print("%s sections\t%s\traw sizes" % (figure, sizes))
 
 
 def row(figure, size, limit=LIMIT):
@@ -70,7 +50,7 @@ def main():
         ok &= row("%s (%s)" % (figure, name), len(data), limit)
         section_row(figure, data)
     sample = (dist / "sample.exe").read_bytes()
-    end = image_end(sample)
+    end = Pe(sample).image_end()
     ok &= row("sample launcher image (sample.exe without JAR)", end)
     print("sample launcher file (image + JAR)\t%s bytes\tJAR %s bytes" % (
         format(len(sample), ","), format(len(sample) - end, ",")))

@@ -25,8 +25,8 @@ struct LaunchState {
     char versionFloor[PROP_VERSION_SIZE]; // PrepareLaunch
     int32_t splashOn;             // LauncherMain; cleared when the splash is hidden
     int32_t waitForApp;           // LauncherMain
-    uint32_t childExitCode;       // WatchdogTick
-    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key
+    uint32_t childExitCode;       // ReadChildExitCode
+    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key; the wider search: its row's number
     PlatformProcess childProcess; // LauncherMain (PLATFORM_SPAWN_FAILED after a failed start)
     PlatformWindow splashWindow;  // StartWatchdog
     int32_t splashSecondsLeft;    // ShowSplash, WatchdogTick
@@ -41,5 +41,10 @@ struct LaunchState {
 };
 
 extern LaunchState launchState;
+
+// Reads the application's exit status into childExitCode: the launch
+// thread's in-process, else the runtime process's; STILL_ACTIVE_STATUS while
+// it runs. Leaves childExitCode unchanged when the status cannot be read.
+void ReadChildExitCode(void);
 
 #endif

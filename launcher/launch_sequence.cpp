@@ -182,10 +182,7 @@ static int RunInConsole(void)
     }
     launchState.childExitCode = 1;
     PlatformWaitEnded(launchState.childProcess);
-    if (launchState.inProcess)
-        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
-    else
-        PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
+    ReadChildExitCode();
     return (int)launchState.childExitCode;
 }
 
@@ -231,7 +228,7 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     //    the end of the launch thread, on a thread that owns no window.
     if (waitsOnly) {
         PlatformWaitEnded(launchState.childProcess);
-        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
+        ReadChildExitCode();
     }
     while (!waitsOnly && PlatformMessageStep()) {
     }

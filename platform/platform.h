@@ -189,8 +189,15 @@ int PlatformSetAppUserModelId(const uint16_t *id);
 
 // ---------------------------------------------------------------- registry (read only)
 
-// Opens `path` under HKEY_LOCAL_MACHINE with the access mask given (1: query
-// value, 8: enumerate subkeys). Returns the registry's status, 0 on success.
+// The access rights a key is opened with (KEY_QUERY_VALUE,
+// KEY_ENUMERATE_SUB_KEYS), and the status of a name or value longer than
+// the buffer given (ERROR_MORE_DATA).
+const uint32_t PLATFORM_KEY_QUERY_VALUE = 1;
+const uint32_t PLATFORM_KEY_ENUMERATE = 8;
+const long PLATFORM_REG_MORE_DATA = 234;
+
+// Opens `path` under HKEY_LOCAL_MACHINE with the access mask given
+// (PLATFORM_KEY_QUERY_VALUE, PLATFORM_KEY_ENUMERATE). Returns the registry's status, 0 on success.
 long PlatformRegOpenMachineKey(const char *path, uint32_t access, PlatformKey *key);
 
 // Reads the name of subkey `index` into name; *nameLength holds the buffer's

@@ -297,8 +297,8 @@ uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 
 int PlatformFileExists(const char *path)
 {
-    struct _stat record;
-    return _stat(path, &record) == 0;
+    PlatformFileStatus status;
+    return PlatformStat(path, &status);
 }
 
 int PlatformIsLeadByte(unsigned char c)

@@ -12,8 +12,6 @@
 const char RUNTIME_ENVIRONMENT_KEY[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
 const char DEVELOPMENT_KIT_KEY[] = "SOFTWARE\\JavaSoft\\Java Development Kit";
 
-static const uint32_t KEY_QUERY_VALUE_ACCESS = 1;
-static const uint32_t KEY_ENUMERATE_ACCESS = 8;
 static const char JRE_SUFFIX[] = "\\jre";
 
 int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size)
@@ -139,7 +137,7 @@ int FindInstalledRuntime(char *runtimePath, size_t size)
     static const char *const keys[2] = {RUNTIME_ENVIRONMENT_KEY, DEVELOPMENT_KIT_KEY};
     for (int32_t source = 1; source <= 2; source++) {
         PlatformKey key = nullptr;
-        if (PlatformRegOpenMachineKey(keys[source - 1], KEY_QUERY_VALUE_ACCESS | KEY_ENUMERATE_ACCESS, &key) != 0)
+        if (PlatformRegOpenMachineKey(keys[source - 1], PLATFORM_KEY_QUERY_VALUE | PLATFORM_KEY_ENUMERATE, &key) != 0)
             continue;
         ScanVersionKeys(key, source);
         PlatformRegCloseKey(key);
@@ -152,7 +150,7 @@ int FindInstalledRuntime(char *runtimePath, size_t size)
     TextAppend(path, sizeof path, "\\");
     TextAppend(path, sizeof path, launchState.bestVersion);
     PlatformKey version = nullptr;
-    if (PlatformRegOpenMachineKey(path, KEY_QUERY_VALUE_ACCESS, &version) != 0)
+    if (PlatformRegOpenMachineKey(path, PLATFORM_KEY_QUERY_VALUE, &version) != 0)
         return 0;
     int found = ReadJavaHome(version, runtimePath, size);
     PlatformRegCloseKey(version);

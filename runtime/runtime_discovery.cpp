@@ -8,30 +8,55 @@
 
 #include <string.h>
 
-const char *const RUNTIME_BELOW[] = {"", "\\hotspot\\MSI", "\\hotspot\\EXE", "\\openj9\\MSI"};
+// Index 0 of each name table is "none": a row's twin left out is none.
+const char *const RUNTIME_KEYS[] = {nullptr, "\\JDK", "\\JRE", "\\Java Runtime Environment",
+                                    "\\Java Development Kit", "\\Zulu"};
+const char *const RUNTIME_BELOW[] = {nullptr, "", "\\hotspot\\MSI", "\\hotspot\\EXE", "\\openj9\\MSI"};
 const char16_t *const RUNTIME_HOME_VALUES[] = {u"JavaHome", u"Path", u"InstallationPath"};
 
-enum { BELOW_NONE, HOTSPOT_MSI, HOTSPOT_EXE, OPENJ9_MSI };
-enum { JAVA_HOME_VALUE, PATH_VALUE, INSTALLATION_PATH_VALUE };
+enum { KEY_JDK = 1, KEY_JRE, KEY_JAVA_RUNTIME_ENVIRONMENT, KEY_JAVA_DEVELOPMENT_KIT, KEY_ZULU, KEY_END };
+enum { VERSION_SUBKEY = 1, HOTSPOT_MSI, HOTSPOT_EXE, OPENJ9_MSI, BELOW_END };
+enum { JAVA_HOME_VALUE, PATH_VALUE, INSTALLATION_PATH_VALUE, VALUE_END };
 
-const RuntimeSource RUNTIME_SOURCES[] = {
-    {"JavaSoft\\Java Runtime Environment", BELOW_NONE, JAVA_HOME_VALUE, 0},
-    {"JavaSoft\\Java Development Kit", BELOW_NONE, JAVA_HOME_VALUE, RUNTIME_JRE_BELOW},
-    {"JavaSoft\\JDK", BELOW_NONE, JAVA_HOME_VALUE, RUNTIME_ALSO_JRE},
-    {"Eclipse Adoptium\\JDK", HOTSPOT_MSI, PATH_VALUE, RUNTIME_ALSO_JRE | RUNTIME_ALSO_EXE},
-    {"AdoptOpenJDK\\JDK", HOTSPOT_MSI, PATH_VALUE, RUNTIME_ALSO_JRE},
-    {"AdoptOpenJDK\\JDK", OPENJ9_MSI, PATH_VALUE, RUNTIME_ALSO_JRE},
-    {"Eclipse Foundation\\JDK", HOTSPOT_MSI, PATH_VALUE, RUNTIME_ALSO_JRE},
-    {"Microsoft\\JDK", HOTSPOT_MSI, PATH_VALUE, RUNTIME_ALSO_EXE},
-    {"Semeru\\JDK", OPENJ9_MSI, PATH_VALUE, RUNTIME_ALSO_JRE},
-    {"SapMachine\\JDK", BELOW_NONE, JAVA_HOME_VALUE, RUNTIME_ALSO_JRE},
-    {"Azul Systems\\Zulu", BELOW_NONE, INSTALLATION_PATH_VALUE, 0},
+// Search order is row order; a row's number is the runtimeSource it reports.
+constexpr RuntimeSource RUNTIME_SOURCES[] = {
+    {"JavaSoft", 1, {KEY_JAVA_RUNTIME_ENVIRONMENT}, {VERSION_SUBKEY}, JAVA_HOME_VALUE, 0},
+    {"JavaSoft", 2, {KEY_JAVA_DEVELOPMENT_KIT}, {VERSION_SUBKEY}, JAVA_HOME_VALUE, 1},
+    {"JavaSoft", 3, {KEY_JDK, KEY_JRE}, {VERSION_SUBKEY}, JAVA_HOME_VALUE, 0},
+    {"Eclipse Adoptium", 4, {KEY_JDK, KEY_JRE}, {HOTSPOT_MSI, HOTSPOT_EXE}, PATH_VALUE, 0},
+    {"AdoptOpenJDK", 5, {KEY_JDK, KEY_JRE}, {HOTSPOT_MSI}, PATH_VALUE, 0},
+    {"AdoptOpenJDK", 6, {KEY_JDK, KEY_JRE}, {OPENJ9_MSI}, PATH_VALUE, 0},
+    {"Eclipse Foundation", 7, {KEY_JDK, KEY_JRE}, {HOTSPOT_MSI}, PATH_VALUE, 0},
+    {"Microsoft", 8, {KEY_JDK}, {HOTSPOT_MSI, HOTSPOT_EXE}, PATH_VALUE, 0},
+    {"Semeru", 9, {KEY_JDK, KEY_JRE}, {OPENJ9_MSI}, PATH_VALUE, 0},
+    {"SapMachine", 10, {KEY_JDK, KEY_JRE}, {VERSION_SUBKEY}, JAVA_HOME_VALUE, 0},
+    {"Azul Systems", 11, {KEY_ZULU}, {VERSION_SUBKEY}, INSTALLATION_PATH_VALUE, 0},
 };
 const int RUNTIME_SOURCE_COUNT = sizeof RUNTIME_SOURCES / sizeof RUNTIME_SOURCES[0];
 
-static const uint32_t KEY_QUERY_VALUE_ACCESS = 1;
-static const uint32_t KEY_ENUMERATE_ACCESS = 8;
-static const long REGISTRY_MORE_DATA = 234;   // a subkey name longer than the buffer
+// Every row names a key, a path and a value that exist, a twin that is
+// another name, and the number after the row above it: numbers stay what
+// they were reported as when a row is added at the end, and JAVA_HOME's,
+// RUNTIME_SOURCE_COUNT + 1, is no row's.
+constexpr bool RowsConsistent(void)
+{
+    for (int i = 0; i < (int)(sizeof RUNTIME_SOURCES / sizeof RUNTIME_SOURCES[0]); i++) {
+        const RuntimeSource &row = RUNTIME_SOURCES[i];
+        if (row.number != i + 1 || row.value >= VALUE_END)
+            return false;
+        for (int twin = 0; twin < 2; twin++) {
+            if (row.keys[twin] >= KEY_END || row.below[twin] >= BELOW_END)
+                return false;
+        }
+        if (row.keys[0] == 0 || row.keys[1] == row.keys[0] || row.below[0] == 0 || row.below[1] == row.below[0])
+            return false;
+    }
+    return sizeof RUNTIME_KEYS / sizeof RUNTIME_KEYS[0] == KEY_END
+        && sizeof RUNTIME_BELOW / sizeof RUNTIME_BELOW[0] == BELOW_END
+        && sizeof RUNTIME_HOME_VALUES / sizeof RUNTIME_HOME_VALUES[0] == VALUE_END;
+}
+static_assert(RowsConsistent(), "a row of RUNTIME_SOURCES names no key, path or value, or is out of number");
+
 static const size_t HOME_SIZE = RUNTIME_HOME_MAX + 1;
 static const uint32_t WIDE_UNITS = 260;   // a home as read, its zero unit included
 
@@ -81,11 +106,11 @@ static int ReleaseVersion(const char *home, char text[128])
 
 // Weighs one candidate: its home (a buffer of HOME_SIZE bytes, changed
 // here; empty for a home stored empty), the subkey name it was found under
-// (null for JAVA_HOME) and its source number. Takes it into runtimePath when
+// and its table row (both null for JAVA_HOME). Takes it into runtimePath when
 // its version lies inside the window, beats the best so far and its home
 // holds bin\javaw.exe; one inside the window without it marks the search
 // broken.
-static void Consider(char *home, const char *name, int32_t source)
+static void Consider(char *home, const char *name, const RuntimeSource *row)
 {
     char text[128];
     const char *versionText = text;
@@ -99,8 +124,7 @@ static void Consider(char *home, const char *name, int32_t source)
         || (search.found && CompareJavaVersions(&version, &search.best, JAVA_VERSION_PARTS) <= 0))
         return;
     size_t length = strlen(home);
-    int jreBelow = length != 0 && source <= RUNTIME_SOURCE_COUNT
-                && (RUNTIME_SOURCES[source - 1].flags & RUNTIME_JRE_BELOW);
+    int jreBelow = length != 0 && row != nullptr && row->jreBelow;
     if (!(jreBelow && TextAppend(home, HOME_SIZE, "\\jre") && RuntimePresent(home))) {
         home[length] = '\0';
         if (!RuntimePresent(home)) {
@@ -110,7 +134,7 @@ static void Consider(char *home, const char *name, int32_t source)
     }
     TextCopy(search.runtimePath, search.size, home);
     TextCopy(launchState.bestVersion, sizeof launchState.bestVersion, versionText);
-    launchState.runtimeSource = source;
+    launchState.runtimeSource = row != nullptr ? row->number : RUNTIME_SOURCE_COUNT + 1;
     search.best = version;
     search.found = 1;
 }
@@ -128,7 +152,7 @@ static int IsAbsolute(const uint16_t *home)
 // quotes and trailing backslashes dropped ("C:\jdk\" is C:\jdk). A home that
 // is not absolute, or that the narrow calls cannot reach (core/paths.h
 // NarrowPath), is passed over; an empty one is weighed as empty.
-static void ConsiderWide(uint16_t *wide, const char *name, int32_t source)
+static void ConsiderWide(uint16_t *wide, const char *name, const RuntimeSource *row)
 {
     while (*wide == ' ' || *wide == '\t')
         wide++;
@@ -146,7 +170,7 @@ static void ConsiderWide(uint16_t *wide, const char *name, int32_t source)
     narrow[0] = '\0';
     char home[HOME_SIZE];
     if ((length == 0 || NarrowPath(wide, narrow)) && TextCopy(home, sizeof home, narrow))
-        Consider(home, name, source);
+        Consider(home, name, row);
 }
 
 // Reads text value `value` of the open `key` wide into home (WIDE_UNITS
@@ -174,18 +198,19 @@ static int ReadHomeWide(PlatformKey key, const char16_t *value, uint16_t *home)
 }
 
 // Every version subkey under `root` in `view` of the key `path` (ending in
-// "SOFTWARE\<key>") with `below` under each: the home value of each, weighed.
-static void ScanKey(int root, uint32_t view, char *path, const char *below, const char16_t *value, int32_t source)
+// "SOFTWARE\<vendor>\<key>") with `below` under each: the home value of
+// each, weighed as a finding of `row`.
+static void ScanKey(int root, uint32_t view, char *path, const char *below, const RuntimeSource *row)
 {
     PlatformKey key = nullptr;
-    if (PlatformRegOpenKey(root, path, KEY_QUERY_VALUE_ACCESS | KEY_ENUMERATE_ACCESS | view, &key) != 0)
+    if (PlatformRegOpenKey(root, path, PLATFORM_KEY_QUERY_VALUE | PLATFORM_KEY_ENUMERATE | view, &key) != 0)
         return;
     size_t keyLength = strlen(path);
     char name[128];
     for (uint32_t index = 0;; index++) {
         uint32_t length = sizeof name;
         long status = PlatformRegEnumKey(key, index, name, &length);
-        if (status == REGISTRY_MORE_DATA)
+        if (status == PLATFORM_REG_MORE_DATA)
             continue;   // longer than any version text the launcher keeps
         if (status != 0)
             break;
@@ -195,31 +220,28 @@ static void ScanKey(int root, uint32_t view, char *path, const char *below, cons
         TextAppend(path, 260, name);
         PlatformKey version = nullptr;
         uint16_t home[WIDE_UNITS];
-        if (TextAppend(path, 260, below) && PlatformRegOpenKey(root, path, KEY_QUERY_VALUE_ACCESS | view, &version) == 0) {
-            int read = ReadHomeWide(version, value, home);
+        if (TextAppend(path, 260, below) && PlatformRegOpenKey(root, path, PLATFORM_KEY_QUERY_VALUE | view, &version) == 0) {
+            int read = ReadHomeWide(version, RUNTIME_HOME_VALUES[row->value], home);
             PlatformRegCloseKey(version);
             if (read)
-                ConsiderWide(home, name, source);
+                ConsiderWide(home, name, row);
         }
     }
     path[keyLength] = '\0';
     PlatformRegCloseKey(key);
 }
 
-// The sources of table row `source` under `root` in `view`: its key, then
-// its twins.
-static void ScanSource(int root, uint32_t view, int32_t source)
+// The keys of `row` under `root` in `view`, its JRE twin after its key, and
+// under each its path below, then that path's twin.
+static void ScanSource(int root, uint32_t view, const RuntimeSource *row)
 {
-    const RuntimeSource *row = &RUNTIME_SOURCES[source - 1];
-    char path[260];
-    TextCopy(path, sizeof path, "SOFTWARE\\");
-    TextAppend(path, sizeof path, row->key);
-    size_t end = strlen(path);
-    for (int jre = 0; jre <= (row->flags & RUNTIME_ALSO_JRE); jre++) {
-        if (jre)
-            memcpy(path + end - 2, "RE", 2);   // ...\JDK becomes ...\JRE
-        for (int exe = 0; exe <= (row->flags & RUNTIME_ALSO_EXE) / RUNTIME_ALSO_EXE; exe++)
-            ScanKey(root, view, path, RUNTIME_BELOW[row->below + exe], RUNTIME_HOME_VALUES[row->value], source);
+    for (int key = 0; key < 2 && row->keys[key] != 0; key++) {
+        char path[260];
+        TextCopy(path, sizeof path, "SOFTWARE\\");
+        TextAppend(path, sizeof path, row->vendor);
+        TextAppend(path, sizeof path, RUNTIME_KEYS[row->keys[key]]);
+        for (int below = 0; below < 2 && row->below[below] != 0; below++)
+            ScanKey(root, view, path, RUNTIME_BELOW[row->below[below]], row);
     }
 }
 
@@ -238,8 +260,8 @@ int DiscoverRuntime(char *runtimePath, size_t size)
     int lastRoot = PlatformElevated() ? PLATFORM_MACHINE_ROOT : PLATFORM_USER_ROOT;
     for (uint32_t view = PLATFORM_VIEW_64; view <= PLATFORM_VIEW_32; view += PLATFORM_VIEW_32 - PLATFORM_VIEW_64) {
         for (int root = PLATFORM_MACHINE_ROOT; root <= lastRoot; root++) {
-            for (int32_t source = 1; source <= RUNTIME_SOURCE_COUNT; source++)
-                ScanSource(root, view, source);
+            for (const RuntimeSource &row : RUNTIME_SOURCES)
+                ScanSource(root, view, &row);
         }
     }
     if (lastRoot == PLATFORM_USER_ROOT) {
@@ -249,7 +271,7 @@ int DiscoverRuntime(char *runtimePath, size_t size)
         uint16_t home[WIDE_UNITS];
         uint32_t length = PlatformExpandWide((const uint16_t *)u"%JAVA_HOME%", home, WIDE_UNITS);
         if (length != 0 && length <= WIDE_UNITS)
-            ConsiderWide(home, nullptr, RUNTIME_SOURCE_COUNT + 1);
+            ConsiderWide(home, nullptr, nullptr);
     }
     if (search.found)
         return 1;

@@ -17,24 +17,24 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// One row of registry sources: under "SOFTWARE\<key>" each installed
-// runtime is a subkey named by its version (or by a name such as
-// "zulu-17"); the home is a value of that subkey, or of its path
-// RUNTIME_BELOW[below]. A row with RUNTIME_ALSO_JRE stands for a second
-// source too, its key ending in "JRE" in place of "JDK" (the installer's
-// runtime-only edition); one with RUNTIME_ALSO_EXE for the "\EXE" twin of a
-// "\MSI" path below (the same vendor's other installer).
+// One row of registry sources: under "SOFTWARE\<vendor><key>" each
+// installed runtime is a subkey named by its version (or by a name such as
+// "zulu-17"); the home is a value of that subkey, or of its path `below`.
+// A row's second key is its twin (the installer's runtime-only edition,
+// "\JRE" beside "\JDK"), and its second path below the other installer's
+// ("\hotspot\EXE" beside "\hotspot\MSI"); 0 for none. Adding a vendor is
+// adding a row, numbered after the last (runtime_discovery.cpp checks the
+// rows when it is compiled).
 struct RuntimeSource {
-    const char *key;
-    uint8_t below;   // index into RUNTIME_BELOW: "", "\hotspot\MSI", "\hotspot\EXE", "\openj9\MSI"
-    uint8_t value;   // index into RUNTIME_HOME_VALUES: "JavaHome", "Path", "InstallationPath"
-    uint8_t flags;   // RUNTIME_ALSO_JRE, RUNTIME_ALSO_EXE, RUNTIME_JRE_BELOW
+    const char *vendor;   // "Eclipse Adoptium"
+    uint8_t number;       // the runtimeSource of a runtime found here
+    uint8_t keys[2];      // into RUNTIME_KEYS: "\JDK", then its twin "\JRE"
+    uint8_t below[2];     // into RUNTIME_BELOW: "\hotspot\MSI", then its twin "\hotspot\EXE"
+    uint8_t value;        // into RUNTIME_HOME_VALUES: "JavaHome", "Path", "InstallationPath"
+    uint8_t jreBelow;     // a development kit: take home\jre when it holds bin\javaw.exe
 };
 
-const uint8_t RUNTIME_ALSO_JRE = 1;
-const uint8_t RUNTIME_ALSO_EXE = 2;
-const uint8_t RUNTIME_JRE_BELOW = 4;   // a development kit: take home\jre when it holds bin\javaw.exe
-
+extern const char *const RUNTIME_KEYS[];
 extern const char *const RUNTIME_BELOW[];
 extern const char16_t *const RUNTIME_HOME_VALUES[];
 extern const RuntimeSource RUNTIME_SOURCES[];
@@ -57,7 +57,7 @@ const int DISCOVERY_JAVAW_MISSING = -1;
 // bin\javaw.exe. A floor or ceiling that is not empty and holds no version
 // ParseJavaVersion reads makes a window nothing fits: 0 at once. Returns 1 with the
 // home in runtimePath (a buffer of `size` bytes), bestVersion holding its
-// version text and runtimeSource its source (table row + 1, JAVA_HOME
+// version text and runtimeSource its source (the row's number, JAVA_HOME
 // RUNTIME_SOURCE_COUNT + 1); 0 when no candidate lies inside the window;
 // DISCOVERY_JAVAW_MISSING when some do but none has bin\javaw.exe. On 0 and
 // DISCOVERY_JAVAW_MISSING runtimePath is untouched. Over-long names, homes

@@ -3,7 +3,7 @@
 the sample, finished with `tovemira wrap`, under 64-bit Wine on a private
 Xvfb display.
 
-    demo_wine.py --dist DIST --windows-build X64_BUILD --work DIR
+    PYTHONPATH=tests demo_wine.py --dist DIST --windows-build X64_BUILD --work DIR
 
 Two starts:
   1. with a runtime delivered beside the launcher (jre\\bin\\javaw.exe, here the
@@ -22,12 +22,10 @@ import shutil
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from harness import fixtures, standin
+from harness.wine_session import CODEPAGE, WineSession
 
-import fixtures  # noqa: E402
-import standin  # noqa: E402
-from wine_session import WineSession, CODEPAGE  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 APP_DIR = r"C:\Program Files\Tovemira Sample"
 BARE_DIR = r"C:\Users\Public\Desktop\Sample Copy"

@@ -20,7 +20,7 @@ trap 'exit 130' INT TERM HUP
 
 start=$(date +%s)
 "$here/setup-i686-wine.sh"
-python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
+PYTHONPATH="$here/../tests" python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
     --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
     --runtime-dir "$build/i686/tests/e2e" --only worked-example --only console-worked-example \
     --only inproc-exit-by-return --only inproc-fallback-other-bitness --slow

@@ -151,10 +151,7 @@ void WatchdogTick(PlatformWindow window)
     // order never takes the status of a running process as final.
     // In-process the handle is the launch thread's: it waits alike.
     int ended = PlatformProcessEnded(launchState.childProcess);
-    if (launchState.inProcess)
-        PlatformThreadExitCode(launchState.childProcess, &launchState.childExitCode);
-    else
-        PlatformProcessExitCode(launchState.childProcess, &launchState.childExitCode);
+    ReadChildExitCode();
 
     if (ended || launchState.childExitCode != STILL_ACTIVE_STATUS) {
         EndWatching(launchState.splashWindow);

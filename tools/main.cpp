@@ -9,37 +9,30 @@
 //   tovemira --version
 //
 // Exit codes: exit_codes.h.
-#include "tools/archive/zip_archive.h"
 #include "tools/base/file_io.h"
 #include "tools/base/text_encoding.h"
+#include "tools/commands.h"
 #include "tools/config/config_keys.h"
-#include "tools/config/starter_config.h"
 #include "tools/config/wrap_config.h"
 #include "tools/exit_codes.h"
+#include "tools/init_command.h"
 #include "tools/launcher_file.h"
 #include "tools/launcher_report.h"
-#include "tools/pe/pe_image.h"
+#include "tools/progress_line.h"
 #include "tools/sign_command.h"
 #include "tools/sign_options.h"
+#include "tools/version_text.h"
 #include "tools/wrap.h"
 
 #include <CLI/CLI.hpp>
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 
 #if defined(_WIN32)
-#include <io.h>
 #define NOMINMAX
 #include <windows.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
 #endif
 
 // Set by the build: the version, the build tree, and the distribution
@@ -56,9 +49,6 @@ namespace fs = std::filesystem;
 using namespace tovemira;
 
 namespace {
-
-const char *const COMMANDS[] = {"wrap", "init", "inspect", "check", "sign"};
-const char COMMAND_LIST[] = "the commands are wrap, init, inspect, check and sign";
 
 std::optional<std::string> Given(const std::string &value) {
     return value.empty() ? std::nullopt : std::optional<std::string>(value);
@@ -110,44 +100,6 @@ std::vector<fs::path> DefaultStubDirectories(const char *argv0) {
     bool fromBuild = *TOVEMIRA_BUILD_TREE && !inBuild.empty() && *inBuild.begin() != "..";
     return StubDirectories(tool, fromBuild ? fs::u8path(TOVEMIRA_BUILD_DIST) : fs::path());
 }
-
-// The progress of a large wrap, on a terminal only: one line,
-// "tovemira: writing App.exe: 37% (19 of 50 MB)", redrawn in place and
-// wiped when the writing ends.
-class ProgressLine {
-public:
-    static const uint64_t FROM_BYTES = 16u << 20;   // smaller outputs take no time worth showing
-
-    explicit ProgressLine(const fs::path &output)
-        : name_(PathText(output.filename())), terminal_(isatty(fileno(stdout)) != 0) {}
-    ~ProgressLine() { Finish(); }
-
-    WriteProgress Sink() {
-        if (!terminal_) return nullptr;
-        return [this](uint64_t written, uint64_t total) { Draw(written, total); };
-    }
-
-    void Finish() {
-        if (width_ != 0) std::cout << '\r' << std::string(width_, ' ') << '\r' << std::flush;
-        width_ = 0;
-    }
-
-private:
-    void Draw(uint64_t written, uint64_t total) {
-        int percent = int(written * 100 / total);
-        if (total < FROM_BYTES || percent == percent_) return;
-        percent_ = percent;
-        std::string line = "tovemira: writing " + name_ + ": " + std::to_string(percent) + "% (" +
-                           std::to_string(written >> 20) + " of " + std::to_string(total >> 20) + " MB)";
-        width_ = std::max(width_, line.size());
-        std::cout << '\r' << line << std::flush;
-    }
-
-    std::string name_;
-    bool terminal_;
-    int percent_ = -1;
-    size_t width_ = 0;
-};
 
 struct WrapArgs {
     std::string config, output, stub, jar;
@@ -249,75 +201,18 @@ int UsageError(const std::string &message, const std::string &command = "") {
                                 command + "'s options");
 }
 
-bool IsCommand(const std::string &word) {
-    for (const char *c : COMMANDS)
-        if (word == c) return true;
-    return false;
-}
-
-// A config is text, not a program: rw-r--r-- less the umask.
-const unsigned CONFIG_FILE_MODE = 0644;
-
 struct InitArgs {
     std::string jar, output = "tovemira.toml";
 };
 
 // Writes a starter config for a JAR; never over an existing file.
 int RunInit(const InitArgs &args) {
-    fs::path jarPath = fs::u8path(args.jar), output = fs::u8path(args.output);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(output, ec)))
-        return Fail(EXIT_FILE, PathText(output) + ": already exists; remove it or choose another file with -o");
-    ArchiveReport archive;
     try {
-        FileContent content(jarPath);
-        archive = InspectArchive(content.View(), 0, [&](uint64_t offset, uint8_t *into, size_t count) {
-            return content.ReadAt(offset, into, count);
-        });
-    } catch (const FileError &e) {
-        return FailWith(e);
-    }
-    if (!archive.isZip)
-        return Fail(EXIT_PROBLEMS, PathText(jarPath) + ": not a JAR (no ZIP archive found). Give the application's JAR");
-    fs::path directory = fs::absolute(output, ec).parent_path();
-    fs::path relative = fs::absolute(jarPath, ec).lexically_relative(directory);
-    std::string jarText = (relative.empty() ? fs::absolute(jarPath, ec) : relative).generic_u8string();
-    std::string name = SuggestedName(archive.mainClass, jarPath.stem().u8string());
-    std::string text = StarterConfig(jarText, archive.mainClass, name);
-    try {
-        WriteFileAtomically(output, {ByteView(reinterpret_cast<const uint8_t *>(text.data()), text.size())}, nullptr,
-                            CONFIG_FILE_MODE);
+        InitAndReport(fs::u8path(args.jar), fs::u8path(args.output), std::cout);
     } catch (const std::runtime_error &e) {
         return FailWith(e);
     }
-    std::cout << "tovemira: wrote " << PathText(output) << " for " << name
-              << (archive.mainClass ? " (Main-Class " + *archive.mainClass + ")" : " (the JAR names no Main-Class)")
-              << "; edit it, then: tovemira wrap " << PathText(output) << "\n";
     return EXIT_DONE;
-}
-
-// The version, and which stub `wrap` takes by default: its path, machine,
-// size and CRC-32, so two installations can be told apart.
-std::string VersionText(const char *argv0) {
-    std::string text = std::string("tovemira ") + TOVEMIRA_VERSION + "\n";
-    fs::path stub = ResolveStub(WrapConfig(), std::nullopt, DefaultStubDirectories(argv0));
-    try {
-        FileContent content(stub);
-        ByteView bytes = content.View();
-        uLong crc = crc32(0L, bytes.data, uInt(bytes.size));
-        std::string machine;
-        try {
-            machine = ReadPeImage(bytes).pe32Plus ? "x86-64, " : "i386, ";
-        } catch (const FormatError &) {
-            machine = "not a Windows executable, ";
-        }
-        char crcText[16];
-        snprintf(crcText, sizeof crcText, "%08lx", crc);
-        text += "stub: " + PathText(stub) + " (" + machine + std::to_string(bytes.size) + " bytes, CRC-32 " + crcText + ")\n";
-    } catch (const FileError &) {
-        text += "stub: none found (looked for " + PathText(stub) + ")\n";
-    }
-    return text;
 }
 
 // The words of the command line that may be secrets: the value given to an
@@ -355,6 +250,11 @@ std::string WithoutSecrets(std::string message, const std::vector<std::string> &
             message.replace(at, secret.size(), "(a value, not shown)");
     }
     return message;
+}
+
+// Command `name` on the command line, with its summary from the one list.
+CLI::App *AddCommand(CLI::App &app, const std::string &name) {
+    return app.add_subcommand(name, CommandSummary(name));
 }
 
 // The listing that ends `wrap --help`.
@@ -400,7 +300,7 @@ int Main(int argc, char **argv) {
     app.add_flag("--version", version, "print the version and the default stub, then stop");
 
     WrapArgs wrap;
-    CLI::App *wrapCommand = app.add_subcommand("wrap", "Build a launcher from a TOML config");
+    CLI::App *wrapCommand = AddCommand(app, "wrap");
     wrapCommand->add_option("CONFIG", wrap.config, "the config file (optional: --jar and --set may say it all)");
     wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)");
     wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)");
@@ -412,30 +312,29 @@ int Main(int argc, char **argv) {
     wrapCommand->footer(WrapHelpFooter());
 
     InitArgs init;
-    CLI::App *initCommand = app.add_subcommand("init", "Write a commented starter config for a JAR");
+    CLI::App *initCommand = AddCommand(app, "init");
     initCommand->add_option("JAR", init.jar, "the application's JAR")->required();
     initCommand->add_option("-o,--output", init.output, "the config to write (default: tovemira.toml)");
 
     InspectArgs inspect;
-    CLI::App *inspectCommand = app.add_subcommand("inspect", "Show what a launcher file holds");
+    CLI::App *inspectCommand = AddCommand(app, "inspect");
     inspectCommand->add_option("FILE", inspect.file, "the launcher file")->required();
     inspectCommand->add_flag("--json", inspect.json, "print JSON");
     inspectCommand->add_flag("--check", inspect.check, "also check it, as `check` does");
 
     InspectArgs check;
-    CLI::App *checkCommand = app.add_subcommand("check", "List what would stop a launcher file from working");
+    CLI::App *checkCommand = AddCommand(app, "check");
     checkCommand->add_option("FILE", check.file, "the launcher file")->required();
     checkCommand->add_flag("--json", check.json, "print the whole inspection as JSON, with the findings");
 
     SignArgs sign;
-    CLI::App *signCommand = app.add_subcommand(
-        "sign", "Sign a launcher so that the signature verifies and its archive still opens");
+    CLI::App *signCommand = AddCommand(app, "sign");
     signCommand->add_option("LAUNCHER", sign.launcher, "the launcher file")->required();
     signCommand->add_option("-o,--output", sign.output, "the signed launcher (default: sign LAUNCHER in place)");
     AddSignerOptions(signCommand, sign.signer);
 
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
-        return UsageError(std::string("unknown command \"") + argv[1] + "\"; " + COMMAND_LIST);
+        return UsageError(std::string("unknown command \"") + argv[1] + "\"; " + CommandListText());
     std::string commandName = argc > 1 && IsCommand(argv[1]) ? argv[1] : "";
     try {
         app.parse(argc, argv);
@@ -446,14 +345,15 @@ int Main(int argc, char **argv) {
     } catch (const CLI::ParseError &e) {
         const CLI::App *command = commandName.empty() ? nullptr : app.get_subcommand(commandName);
         std::string what = WithoutSecrets(e.what(), PossibleSecrets(argc, argv, app, command));
-        if (argc < 2) what = std::string("no command given; ") + COMMAND_LIST;
+        if (argc < 2) what = std::string("no command given; ") + CommandListText();
         return UsageError(what, commandName);
     }
     if (version) {
-        std::cout << VersionText(argv[0]);
+        std::cout << VersionText(TOVEMIRA_VERSION,
+                                 ResolveStub(WrapConfig(), std::nullopt, DefaultStubDirectories(argv[0])));
         return 0;
     }
-    if (app.get_subcommands().empty()) return UsageError("no command given; the commands are wrap, init, inspect, check and sign");
+    if (app.get_subcommands().empty()) return UsageError("no command given; " + CommandListText());
     if (*wrapCommand) return RunWrap(wrap, argv[0]);
     if (*initCommand) return RunInit(init);
     if (*inspectCommand) return RunInspect(inspect, true);

@@ -4,7 +4,7 @@ it wraps the sample into a launcher byte-identical to the Linux build's,
 from the sample's config and with no config at all, replaces an existing
 output, and inspects a launcher as the Linux build does.
 
-    packager_wine.py --work DIR --windows-build X64_BUILD --dist DIST --source SOURCE
+    PYTHONPATH=tests packager_wine.py --work DIR --windows-build X64_BUILD --dist DIST --source SOURCE
 """
 import argparse
 import json
@@ -16,11 +16,7 @@ import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-
-from run_e2e import emulating_i386  # noqa: E402
-from wine_session import WineSession  # noqa: E402
+from harness.wine_session import WineSession, emulating_i386
 
 ARGS = None
 PKG = r"C:\pkg"

@@ -3,7 +3,7 @@
 under 64-bit Wine on a private Xvfb display, against the scenarios of
 scenarios.py.
 
-    run_e2e.py --work DIR --windows-build X64_BUILD --dist DIST [--only NAME ...]
+    PYTHONPATH=tests run_e2e.py --work DIR --windows-build X64_BUILD --dist DIST [--only NAME ...]
 
 Prints one line a scenario and every failed expectation; exits 1 when any
 scenario failed.
@@ -16,14 +16,12 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+from harness import fixtures, standin
+from harness.wine_session import CODEPAGE, WineSession, emulating_i386
+import scenarios
+from scenarios import Row
 
-import fixtures  # noqa: E402
-import scenarios  # noqa: E402
-import standin  # noqa: E402
-from scenarios import Row  # noqa: E402
-from wine_session import WineSession, CODEPAGE  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 SPLASH_SIZE = (200, 120)
 SPLASH_RGB = (255, 0, 255)
@@ -606,14 +604,6 @@ def cached_download_url(host_build):
     except OSError:
         pass
     raise SystemExit("run_e2e: give --download-url (no host build cache to read it from)")
-
-
-def emulating_i386():
-    try:
-        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
-            return f.readline().strip() == "enabled"
-    except OSError:
-        return False
 
 
 def ensure_packages(repo):

@@ -38,7 +38,7 @@ JRE = r"C:\Apps\Tool\jre"
 # importing jli.dll), the default; JAVAW_BARE, the same without a release
 # file; JAVAW_OLD, a runtime before Java 7 (javaw.exe alone); NOT_EXE, a
 # text file as javaw.exe; NO_BIN, no bin\javaw.exe.
-from standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN, OTHER_JLI  # noqa: E402,F401
+from harness.standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN, OTHER_JLI  # noqa: E402,F401
 
 # Installed runtimes, written once for the whole run: (key, version, home).
 # Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.

@@ -108,10 +108,9 @@ void AddInstall(FuzzedDataProvider &input, const Home *homes)
                                      {PLATFORM_USER_ROOT, (int)PLATFORM_VIEW_64}};
     const int *root = kRoots[input.ConsumeIntegralInRange(0, 2)];
     const RuntimeSource &row = RUNTIME_SOURCES[input.ConsumeIntegralInRange(0, RUNTIME_SOURCE_COUNT - 1)];
-    std::string key = std::string("SOFTWARE\\") + row.key;
-    if ((row.flags & RUNTIME_ALSO_JRE) && input.ConsumeBool())
-        key.replace(key.size() - 2, 2, "RE");
-    int below = row.below + ((row.flags & RUNTIME_ALSO_EXE) && input.ConsumeBool());
+    int twin = row.keys[1] != 0 && input.ConsumeBool();
+    std::string key = std::string("SOFTWARE\\") + row.vendor + RUNTIME_KEYS[row.keys[twin]];
+    int below = row.below[row.below[1] != 0 && input.ConsumeBool()];
     std::string value;
     for (const char16_t *p = RUNTIME_HOME_VALUES[row.value]; *p; p++)
         value += (char)*p;

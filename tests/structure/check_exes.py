@@ -16,23 +16,20 @@
                                      --manifest it also holds the packager's
                                      manifest (run as invoker), else none
 
-Exits 0 when every check passes; prints each failed check and exits 1.
+Exits 0 when every check passes; prints each failed check and exits 1. Run
+with tests/ on PYTHONPATH (for tests/harness), as ctest does.
 """
 import struct
 import subprocess
 import sys
 from pathlib import Path
 
+from harness.pe import (DIR_BASERELOC, DLLCHAR_DYNAMIC_BASE, LANG_NEUTRAL_DEFAULT, MACHINE_AMD64, MACHINE_I386,
+                        RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_RCDATA, SUBSYSTEM_CONSOLE, SUBSYSTEM_GUI, Pe)
+from harness.stubs import SIZE_LIMITS as STUB_SIZE_LIMITS
+
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll"}
-MACHINE_I386, MACHINE_AMD64 = 0x14C, 0x8664
-SUBSYSTEM_GUI, SUBSYSTEM_CONSOLE = 2, 3
-DLLCHAR_DYNAMIC_BASE = 0x40
-DIR_IMPORT, DIR_RESOURCE, DIR_BASERELOC = 1, 2, 5
-RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
-LANG_NEUTRAL_DEFAULT = 1024
 FILE_ALIGNMENT = 512
-# Most bytes a stub may take with every capability: size is a feature.
-STUB_SIZE_LIMITS = {MACHINE_I386: 20480, MACHINE_AMD64: 24576}
 
 failures = []
 
@@ -41,88 +38,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
-
-
-class Pe:
-    """The headers, sections and data directories of a PE image."""
-
-    def __init__(self, data):
-        self.data = data
-        if data[:2] != b"MZ":
-            raise ValueError("no MZ header")
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        self.machine, nsections, _, _, _, opt_size, self.characteristics = struct.unpack_from("<HHIIIHH", data, pe + 4)
-        opt = pe + 24
-        self.magic = struct.unpack_from("<H", data, opt)[0]
-        self.entry = struct.unpack_from("<I", data, opt + 16)[0]
-        self.file_alignment = struct.unpack_from("<I", data, opt + 36)[0]
-        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
-        dirs = opt + (96 if self.magic == 0x10B else 112)
-        count = struct.unpack_from("<I", data, dirs - 4)[0]
-        self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(count)]
-        self.sections = []
-        table = opt + opt_size
-        self.section_table_end = table + 40 * nsections
-        for i in range(nsections):
-            raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
-            name = raw[0].rstrip(b"\0").decode("ascii", "replace")
-            self.sections.append({"name": name, "vsize": raw[1], "va": raw[2], "rawsize": raw[3], "rawptr": raw[4]})
-
-    def image_end(self):
-        """File offset where the last section's raw data ends."""
-        return max(s["rawptr"] + s["rawsize"] for s in self.sections if s["rawsize"])
-
-    def last_section(self):
-        return max((s for s in self.sections if s["rawsize"]), key=lambda s: s["rawptr"])
-
-    def offset(self, rva):
-        for s in self.sections:
-            if s["va"] <= rva < s["va"] + max(s["vsize"], s["rawsize"]):
-                return rva - s["va"] + s["rawptr"]
-        raise ValueError("address 0x%x lies in no section" % rva)
-
-    def cstring(self, rva):
-        start = self.offset(rva)
-        return self.data[start:self.data.index(b"\0", start)].decode("ascii", "replace")
-
-    def imported_dlls(self):
-        rva, size = self.directories[DIR_IMPORT]
-        names = []
-        if not size:
-            return names
-        at = self.offset(rva)
-        while True:
-            descriptor = struct.unpack_from("<IIIII", self.data, at)
-            if descriptor == (0, 0, 0, 0, 0):
-                return names
-            names.append(self.cstring(descriptor[3]))
-            at += 20
-
-    def resources(self):
-        """Every resource as (type, id, language, bytes). Named entries are
-        reported with their name's offset as a negative id."""
-        rva, size = self.directories[DIR_RESOURCE]
-        if not size:
-            return []
-        base = self.offset(rva)
-        found = []
-
-        def entries(at):
-            named, numbered = struct.unpack_from("<HH", self.data, base + at + 12)
-            for i in range(named + numbered):
-                name, target = struct.unpack_from("<II", self.data, base + at + 16 + 8 * i)
-                key = -(name & 0x7FFFFFFF) if name & 0x80000000 else name
-                yield key, target
-
-        for rtype, t in entries(0):
-            for rid, n in entries(t & 0x7FFFFFFF):
-                for lang, leaf in entries(n & 0x7FFFFFFF):
-                    data_rva, data_size = struct.unpack_from("<II", self.data, base + leaf)
-                    start = self.offset(data_rva)
-                    found.append((rtype, rid, lang, self.data[start:start + data_size]))
-        return found
 
 
 def file_description(path):

@@ -3,27 +3,22 @@
 and resize of the same PNGs (a second, independent decoder and resizer),
 and the version block and manifest of the same launcher.
 
-    png_art_dist_test.py TOVEMIRA DIST SOURCE
+    PYTHONPATH=tests png_art_dist_test.py TOVEMIRA DIST SOURCE
 
 Run it with the Python that has Pillow (Debian's python3-pil); DIST as for
 tool_dist_test.py.
 """
 import io
 import struct
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tool_dist_test import DIST, SOURCE, inspect_json, tovemira  # noqa: E402  (takes the three arguments)
-
-sys.path.insert(0, str(SOURCE / "tests/structure"))
-from check_exes import Pe  # noqa: E402
-from PIL import Image, ImageChops, ImageStat  # noqa: E402
+from harness.pe import RT_BITMAP, RT_GROUP_ICON, RT_ICON, Pe
+from PIL import Image, ImageChops, ImageStat
+from tool_dist_test import DIST, inspect_json, tovemira  # takes the three arguments
 
 ICON_SIDES = [16, 24, 32, 48, 64, 256]
-RT_BITMAP, RT_ICON, RT_GROUP_ICON = 2, 3, 14
 
 
 def art_picture(width, height):

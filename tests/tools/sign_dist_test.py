@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """`tovemira sign` on the real sample launchers of a distribution.
 
-    sign_dist_test.py TOVEMIRA DIST SOURCE
+    PYTHONPATH=tests sign_dist_test.py TOVEMIRA DIST SOURCE
 
 DIST must hold tovemira-launcher.exe, tovemira-launcher-x64.exe, sample.exe
 and sample.jar (`make` writes them). openssl, osslsigncode, java and unzip
@@ -23,6 +23,8 @@ import time
 import unittest
 import zipfile
 from pathlib import Path
+
+from harness.pe import Pe
 
 TOVEMIRA, DIST, SOURCE = (Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -307,7 +309,7 @@ class Sign(unittest.TestCase):
                 self.assertEqual(inspect_json(launcher)["checksum_covers"], name)
                 self.assertNotIn("header checksum", tovemira("check", launcher).stdout)
         data = bytearray(signed.read_bytes())
-        offset = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+        offset = Pe(data).checksum_at
         data[offset] ^= 0x55
         broken = self.dir / "checksum-broken.exe"
         broken.write_bytes(bytes(data))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The built `tovemira` refusing what would not work, and never harming a file.
 
-    tool_refusal_test.py TOVEMIRA DIST
+    PYTHONPATH=tests tool_refusal_test.py TOVEMIRA DIST
 
 Each bad input gets its message ("tovemira: error: FILE: CAUSE. FIX."), its
 exit code (0 done, 1 problems, 2 usage, 3 file error) and leaves no file
@@ -23,6 +23,8 @@ import time
 import unittest
 import zlib
 from pathlib import Path
+
+from harness.pe import Pe
 
 TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
 del sys.argv[1:3]
@@ -70,11 +72,10 @@ def write_bitmap(path, width=8, height=8, gap=0, offset=None, compression=0):
 
 def patched_stub(path, characteristics=0, section_name=None):
     data = bytearray(STUB.read_bytes())
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    struct.pack_into("<H", data, pe + 22, struct.unpack_from("<H", data, pe + 22)[0] | characteristics)
+    pe = Pe(data)
+    struct.pack_into("<H", data, pe.characteristics_at, pe.characteristics | characteristics)
     if section_name:
-        table = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
-        data[table:table + 8] = section_name.ljust(8, b"\0")
+        data[pe.section_table:pe.section_table + 8] = section_name.ljust(8, b"\0")
     path.write_bytes(bytes(data))
 
 
@@ -300,8 +301,7 @@ class Refusals(unittest.TestCase):
         odd_name = os.fsencode(str(w)) + b"/odd-\xfe.exe"
         self.assertEqual(tovemira("wrap", w / "odd.toml", "--stub", STUB, "-o", os.fsdecode(odd_name)).returncode, 0)
         data = bytearray(Path(os.fsdecode(odd_name)).read_bytes())
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        table = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
+        table = Pe(data).section_table
         data[table:table + 8] = b".t\x80\xff\"\\\n\x01"
         (w / "section.exe").write_bytes(bytes(data))
         (w / "text.exe").write_bytes(b"not a launcher")

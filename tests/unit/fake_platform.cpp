@@ -577,7 +577,7 @@ long PlatformRegEnumKey(PlatformKey key, uint32_t index, char *name, uint32_t *n
     const std::string &subkey = k->subkeys[index];
     if (subkey.size() >= *nameLength) {
         Poison(name, *nameLength);
-        return 234;   // ERROR_MORE_DATA
+        return PLATFORM_REG_MORE_DATA;
     }
     std::memcpy(name, subkey.c_str(), subkey.size() + 1);
     *nameLength = (uint32_t)subkey.size();
@@ -595,7 +595,7 @@ long PlatformRegQueryValue(PlatformKey key, const char *valueName, unsigned char
     const std::string &bytes = it->second;
     if (bytes.size() > *dataSize) {
         Poison(data, *dataSize);
-        return 234;
+        return PLATFORM_REG_MORE_DATA;
     }
     std::memcpy(data, bytes.data(), bytes.size());
     *dataSize = (uint32_t)bytes.size();
@@ -622,7 +622,7 @@ long PlatformRegQueryValueWide(PlatformKey key, const uint16_t *valueName, uint1
     }
     if (units.size() * 2 > *dataSize) {
         Poison(data, *dataSize);
-        return 234;
+        return PLATFORM_REG_MORE_DATA;
     }
     std::copy(units.begin(), units.end(), data);
     *dataSize = (uint32_t)units.size() * 2;

@@ -1,6 +1,6 @@
-// Message overrides: the UTF-16 texts of the launcher file that replace
-// catalogue entries, shown through the wide message box, and the narrow box
-// unchanged when there is none.
+// The message catalogue's overrides (core/messages.cpp): the UTF-16 texts of
+// the launcher file that replace catalogue entries, shown through the wide
+// message box, and the narrow box unchanged when there is none.
 #include "core/text.h"
 #include "tests/unit/launch_fixture.h"
 #include "tools/config/message_overrides.h"
@@ -45,7 +45,7 @@ void ExpectOnlyWideBox(const std::u16string &text, const std::u16string &caption
     EXPECT_TRUE(fake.messageBoxes[0].text.empty());
 }
 
-TEST(MessageOverrides, EveryEntryHasItsIdAndIsShownWideWhenOverridden)
+TEST(MessageCatalogueOverrides, EveryEntryHasItsIdAndIsShownWideWhenOverridden)
 {
     ASSERT_EQ(std::size(kOverrideIds), (size_t)MSG_CATALOGUE_SIZE);
     for (const auto &c : kOverrideIds) {
@@ -68,7 +68,7 @@ TEST(MessageOverrides, EveryEntryHasItsIdAndIsShownWideWhenOverridden)
     }
 }
 
-TEST(MessageOverrides, AnOverrideReplacesOnlyItsOwnEntry)
+TEST(MessageCatalogueOverrides, AnOverrideReplacesOnlyItsOwnEntry)
 {
     FakeReset();
     FakeSetWideProperty(23, u"Java gefunden, aber javaw.exe fehlt.");
@@ -80,7 +80,7 @@ TEST(MessageOverrides, AnOverrideReplacesOnlyItsOwnEntry)
     EXPECT_FALSE(fake.messageBoxes[1].wide);
 }
 
-TEST(MessageOverrides, TheCaptionIsTheErrorTitleConvertedFromTheAnsiCodePage)
+TEST(MessageCatalogueOverrides, TheCaptionIsTheErrorTitleConvertedFromTheAnsiCodePage)
 {
     FakeReset();
     TextCopy(errorTitle, sizeof errorTitle, "Minha Aplica\xE7\xE3o");
@@ -89,7 +89,7 @@ TEST(MessageOverrides, TheCaptionIsTheErrorTitleConvertedFromTheAnsiCodePage)
     ExpectOnlyWideBox(u"Keine Java-Laufzeit gefunden.", u"Minha Aplicação");
 }
 
-TEST(MessageOverrides, AnUnusableOverrideLeavesTheCatalogueText)
+TEST(MessageCatalogueOverrides, AnUnusableOverrideLeavesTheCatalogueText)
 {
     struct Case {
         const char *what;
@@ -112,7 +112,7 @@ TEST(MessageOverrides, AnUnusableOverrideLeavesTheCatalogueText)
     }
 }
 
-TEST(MessageOverrides, TheLongestOverridesFitTheComposedText)
+TEST(MessageCatalogueOverrides, TheLongestOverridesFitTheComposedText)
 {
     FakeReset();
     std::u16string fixed(MSG_OVERRIDE_MAX, u'ä'), item(MSG_OVERRIDE_MAX, u'ö');
@@ -192,7 +192,7 @@ TEST_F(LaunchTest, ComposedMessagesKeepTheirPartsAroundAnOverride)
 // The packager's table names the same ids; its Portuguese preset is the
 // catalogue's own text wherever the catalogue is Portuguese, and a
 // translation of the five English splash texts.
-TEST(MessageOverrides, ThePackagersPortuguesePresetIsTheCatalogue)
+TEST(MessageCatalogueOverrides, ThePackagersPortuguesePresetIsTheCatalogue)
 {
     for (int n = 0; n < MSG_CATALOGUE_SIZE; n++) {
         const tovemira::MessageInfo *info = tovemira::FindMessageById((uint16_t)(MSG_OVERRIDE_FIRST + n));

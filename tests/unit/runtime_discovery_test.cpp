@@ -104,6 +104,58 @@ TEST_F(DiscoveryTest, FindsARuntimeInEverySourceOfTheTable)
     EXPECT_EQ(rows.size(), (size_t)RUNTIME_SOURCE_COUNT) << "a row of the table without its layout here";
 }
 
+// The keys in the order the table gives them, written out as the installers
+// write them: a row's JDK key before its JRE twin, and under each key the
+// MSI path before its EXE twin (each path is one scan, which opens the key).
+TEST_F(DiscoveryTest, OpensEveryKeyOfTheTableInOrderWithItsTwinsAfterIt)
+{
+    const std::string msi = "\\hotspot\\MSI", exe = "\\hotspot\\EXE", openj9 = "\\openj9\\MSI";
+    const struct {
+        std::string key;
+        std::vector<std::string> below;
+    } keys[] = {
+        {"SOFTWARE\\JavaSoft\\Java Runtime Environment", {""}},
+        {"SOFTWARE\\JavaSoft\\Java Development Kit", {""}},
+        {"SOFTWARE\\JavaSoft\\JDK", {""}},
+        {"SOFTWARE\\JavaSoft\\JRE", {""}},
+        {"SOFTWARE\\Eclipse Adoptium\\JDK", {msi, exe}},
+        {"SOFTWARE\\Eclipse Adoptium\\JRE", {msi, exe}},
+        {"SOFTWARE\\AdoptOpenJDK\\JDK", {msi}},
+        {"SOFTWARE\\AdoptOpenJDK\\JRE", {msi}},
+        {"SOFTWARE\\AdoptOpenJDK\\JDK", {openj9}},
+        {"SOFTWARE\\AdoptOpenJDK\\JRE", {openj9}},
+        {"SOFTWARE\\Eclipse Foundation\\JDK", {msi}},
+        {"SOFTWARE\\Eclipse Foundation\\JRE", {msi}},
+        {"SOFTWARE\\Microsoft\\JDK", {msi, exe}},
+        {"SOFTWARE\\Semeru\\JDK", {openj9}},
+        {"SOFTWARE\\Semeru\\JRE", {openj9}},
+        {"SOFTWARE\\SapMachine\\JDK", {""}},
+        {"SOFTWARE\\SapMachine\\JRE", {""}},
+        {"SOFTWARE\\Azul Systems\\Zulu", {""}},
+    };
+    // One version subkey under every key: each scan opens the key, then the
+    // subkey's path below.
+    std::vector<std::string> expected;
+    std::set<std::string> added;
+    for (const auto &k : keys) {
+        if (added.insert(k.key).second)
+            FakeAddHomeValue(Machine64(), k.key, "17", "", "JavaHome", "C:\\x");
+        for (const std::string &below : k.below) {
+            expected.push_back(k.key);
+            expected.push_back(k.key + "\\17" + below);
+        }
+    }
+    Window("99");
+
+    Find();
+    std::vector<std::string> opened;
+    for (const FakeRegOpen &open : fake.registryOpens) {
+        if (open.root == PLATFORM_MACHINE_ROOT && (open.access & PLATFORM_VIEW_64))
+            opened.push_back(open.path);
+    }
+    EXPECT_EQ(opened, expected);
+}
+
 TEST_F(DiscoveryTest, TakesTheGreatestVersionAsNumbers)
 {
     struct Case {

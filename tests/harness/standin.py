@@ -1,4 +1,4 @@
-"""The stand-in runtime (fake_runtime.c, fake_java_launcher.c, fake_jvm.c)
+"""The stand-in runtime (tests/e2e: fake_runtime.c, fake_java_launcher.c, fake_jvm.c)
 laid out as a runtime home, in the shape a kind names:
 
     JAVAW       today's runtimes (Java 7 and later): bin\\javaw.exe and

@@ -1,7 +1,7 @@
-"""One Wine session for the end-to-end run: a fresh 64-bit prefix in the
-build tree, a private Xvfb display, a persistent wineserver, the dialog
-watcher, and the means to run programs, write the registry, read what the
-helpers recorded and take screenshots.
+"""One Wine session for the end-to-end run, the demo and the launch
+benchmark: a fresh 64-bit prefix in the build tree, a private Xvfb display,
+a persistent wineserver, the dialog watcher, and the means to run programs,
+write the registry, read what the helpers recorded and take screenshots.
 
 Everything the session starts it also stops (close()).
 """
@@ -19,6 +19,16 @@ WINESERVER = "/usr/lib/wine/wineserver"
 # What the Windows side writes: Windows-1252 (the prefix's ANSI code page for
 # an English locale, which the session checks).
 CODEPAGE = "cp1252"
+
+
+def emulating_i386():
+    """True while the qemu-i386 binfmt entry is on: 32-bit programs, and a new
+    prefix's 32-bit half, run emulated and slowly."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
+            return f.readline().strip() == "enabled"
+    except OSError:
+        return False
 
 
 class WineSession:

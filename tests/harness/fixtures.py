@@ -1,7 +1,8 @@
-"""Files the end-to-end scenarios are made of: the application archive, the
-splash bitmap, the packager's config and its run, and the one change the
-packager rightly refuses to make (a property value longer than the launcher
-holds), done here on a finished launcher.
+"""Files the end-to-end scenarios, the demo and the launch benchmark are made
+of: the application archive, the splash bitmap, the packager's config and
+its runs, and the changes the packager rightly refuses to make (a property
+value longer than the launcher holds, a resource left out), done here on a
+finished launcher.
 """
 
 import io
@@ -9,6 +10,8 @@ import os
 import struct
 import subprocess
 import zipfile
+
+from harness import pe
 
 
 def write_jar(path, stored=0):
@@ -76,11 +79,15 @@ def write_config(path, jar, props, splash_image=None):
         f.write("\n".join(lines) + "\n")
 
 
-def wrap(tovemira, config, stub, output):
-    r = subprocess.run([tovemira, "wrap", config, "--stub", stub, "-o", output],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+def _run(tovemira, command, target, *options):
+    """Runs `tovemira COMMAND TARGET OPTIONS...`; RuntimeError with its output when it fails."""
+    r = subprocess.run([tovemira, command, target, *options], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if r.returncode != 0:
-        raise RuntimeError("tovemira wrap %s failed:\n%s" % (config, r.stdout.decode(errors="replace")))
+        raise RuntimeError("tovemira %s %s failed:\n%s" % (command, target, r.stdout.decode(errors="replace")))
+
+
+def wrap(tovemira, config, stub, output):
+    _run(tovemira, "wrap", config, "--stub", stub, "-o", output)
 
 
 def make_signing_key(directory):
@@ -93,60 +100,25 @@ def make_signing_key(directory):
 
 
 def sign(tovemira, path, cert, key):
-    r = subprocess.run([tovemira, "sign", path, "--cert", cert, "--key", key],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if r.returncode != 0:
-        raise RuntimeError("tovemira sign %s failed:\n%s" % (path, r.stdout.decode(errors="replace")))
+    _run(tovemira, "sign", path, "--cert", cert, "--key", key)
 
 
 # ------------------------------------------------------------------ PE patch
 
-RT_RCDATA = 10
-
-
-class _Pe:
-    def __init__(self, data):
-        self.data = data
-        e_lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[e_lfanew:e_lfanew + 4] != b"PE\0\0":
-            raise ValueError("not a PE image")
-        coff = e_lfanew + 4
-        self.nsections, = struct.unpack_from("<H", data, coff + 2)
-        opt_size, = struct.unpack_from("<H", data, coff + 16)
-        self.opt = coff + 20
-        magic, = struct.unpack_from("<H", data, self.opt)
-        dirs = self.opt + (96 if magic == 0x10B else 112)
-        self.resource_dir = dirs + 2 * 8
-        self.section_alignment, self.file_alignment = struct.unpack_from("<II", data, self.opt + 32)
-        self.sections = self.opt + opt_size
-
-    def section(self, i):
-        off = self.sections + 40 * i
-        vsize, va, rawsize, rawptr = struct.unpack_from("<IIII", self.data, off + 8)
-        return off, vsize, va, rawsize, rawptr
-
 
 def is_i386(path):
     """True for an i386 (PE32) image, false for x86_64."""
-    with open(path, "rb") as f:
-        data = f.read(4096)
-    e_lfanew = struct.unpack_from("<I", data, 0x3C)[0]
-    return struct.unpack_from("<H", data, e_lfanew + 4)[0] == 0x14C
+    return pe.read(path).machine == pe.MACHINE_I386
 
 
 def _align(n, a):
     return (n + a - 1) // a * a
 
 
-def _dir_entry(data, base, offset, ident):
-    """The entry for integer id `ident` in the resource directory at
-    base+offset: (is_directory, offset of what it points to)."""
-    named, ids = struct.unpack_from("<HH", data, base + offset + 12)
-    for k in range(named + ids):
-        name, target = struct.unpack_from("<II", data, base + offset + 16 + 8 * k)
-        if not name & 0x80000000 and name == ident:
-            return bool(target & 0x80000000), target & 0x7FFFFFFF
-    raise KeyError(ident)
+def _replace(path, data):
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
 
 
 def drop_resource(path, type_id, res_id):
@@ -155,20 +127,18 @@ def drop_resource(path, type_id, res_id):
     launcher the packager would refuse to write, such as one without a
     splash time-out while the splash is on."""
     data = bytearray(open(path, "rb").read())
-    pe = _Pe(data)
-    off, vsize, va, rawsize, rawptr = pe.section(pe.nsections - 1)
-    is_dir, t = _dir_entry(data, rawptr, 0, type_id)
-    named, ids = struct.unpack_from("<HH", data, rawptr + t + 12)
-    first = rawptr + t + 16
-    for k in range(named, named + ids):
-        if struct.unpack_from("<I", data, first + 8 * k)[0] == res_id:
-            end = first + 8 * (named + ids)
-            data[first + 8 * k:end] = data[first + 8 * (k + 1):end] + bytes(8)
-            struct.pack_into("<H", data, rawptr + t + 14, ids - 1)
-            struct.pack_into("<I", data, pe.opt + 64, 0)                     # CheckSum: not kept
-            with open(path + ".tmp", "wb") as f:
-                f.write(data)
-            os.replace(path + ".tmp", path)
+    image = pe.Pe(data)
+    t = image.resource_find(type_id)
+    counts = image.resource_base() + t + 12
+    named, ids = struct.unpack_from("<HH", data, counts)
+    entries = list(image.resource_entries(t))
+    end = entries[-1][2] + 8
+    for key, _, entry in entries[named:]:
+        if key == res_id:
+            data[entry:end] = data[entry + 8:end] + bytes(8)
+            struct.pack_into("<H", data, counts + 2, ids - 1)
+            struct.pack_into("<I", data, image.checksum_at, 0)                # CheckSum: not kept
+            _replace(path, data)
             return
     raise KeyError(res_id)
 
@@ -180,30 +150,24 @@ def store_property(path, prop_id, text, language=1024):
     at the end of the resource section, which is the image's last section;
     the archive behind the image moves along unchanged."""
     data = bytearray(open(path, "rb").read())
-    pe = _Pe(data)
-    off, vsize, va, rawsize, rawptr = pe.section(pe.nsections - 1)
-    rsrc_rva, = struct.unpack_from("<I", data, pe.resource_dir)
-    if rsrc_rva != va:
+    image = pe.Pe(data)
+    last = image.sections[-1]
+    va, vsize, rawsize, rawptr = last["va"], last["vsize"], last["rawsize"], last["rawptr"]
+    if image.directories[pe.DIR_RESOURCE][0] != va:
         raise ValueError("the resource section is not the last section")
-    is_dir, t = _dir_entry(data, rawptr, 0, RT_RCDATA)
-    is_dir, t = _dir_entry(data, rawptr, t, prop_id)
-    is_dir, entry = _dir_entry(data, rawptr, t, language)
-    assert is_dir is False
+    entry = rawptr + image.resource_find(pe.RT_RCDATA, prop_id, language)
     value = bytes(text) + b"\0"
     used = max(vsize, rawsize)
     new_rva_off = _align(used, 8)
-    new_raw = _align(new_rva_off + len(value), pe.file_alignment)
+    new_raw = _align(new_rva_off + len(value), image.file_alignment)
     image_end = rawptr + rawsize
     grown = bytearray(new_raw - rawsize)
     grown[new_rva_off - rawsize:new_rva_off - rawsize + len(value)] = value
-    struct.pack_into("<II", data, rawptr + entry, va + new_rva_off, len(value))
-    struct.pack_into("<I", data, off + 8, new_rva_off + len(value))        # VirtualSize
-    struct.pack_into("<I", data, off + 16, new_raw)                          # SizeOfRawData
-    struct.pack_into("<I", data, pe.resource_dir + 4, new_rva_off + len(value))
-    struct.pack_into("<I", data, pe.opt + 56, _align(va + new_rva_off + len(value), pe.section_alignment))
-    struct.pack_into("<I", data, pe.opt + 64, 0)                             # CheckSum: not kept
-    out = data[:image_end] + grown + data[image_end:]
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(out)
-    os.replace(tmp, path)
+    struct.pack_into("<II", data, entry, va + new_rva_off, len(value))
+    struct.pack_into("<I", data, last["header"] + 8, new_rva_off + len(value))        # VirtualSize
+    struct.pack_into("<I", data, last["header"] + 16, new_raw)                          # SizeOfRawData
+    struct.pack_into("<I", data, image.directory_at(pe.DIR_RESOURCE) + 4, new_rva_off + len(value))
+    struct.pack_into("<I", data, image.size_of_image_at,
+                     _align(va + new_rva_off + len(value), image.section_alignment))
+    struct.pack_into("<I", data, image.checksum_at, 0)                                # CheckSum: not kept
+    _replace(path, data[:image_end] + grown + data[image_end:])
