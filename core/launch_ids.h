@@ -40,6 +40,9 @@ const size_t PROP_OPTIONS_SIZE = 2048;         // jvm_options (the whole argumen
 const size_t PROP_APP_ARGS_SIZE = 1024;        // app_args
 const size_t PROP_APP_USER_MODEL_ID_SIZE = 129; // app_user_model_id (Windows allows 128 characters)
 
+// The text that sets a flag property; any other text leaves it unset.
+const char PROP_FLAG_SET[] = "true";
+
 // Splash time-outs the launcher accepts, in whole seconds.
 const int PROP_SPLASH_SECONDS_MIN = 1;
 const int PROP_SPLASH_SECONDS_MAX = 900;

@@ -46,10 +46,10 @@ int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
 
 int ReadFlagProperty(PlatformModule module, uint16_t id)
 {
-    // Five bytes hold "true" and its NUL; anything longer does not fit and
+    // Room for PROP_FLAG_SET and its NUL; anything longer does not fit and
     // so leaves the flag unset.
-    char text[5] = {0, 0, 0, 0, 0};
+    char text[sizeof PROP_FLAG_SET] = {0};
     if (ReadProperty(module, id, text, sizeof text) != 1)
         return 0;
-    return memcmp(text, "true", 5) == 0;
+    return memcmp(text, PROP_FLAG_SET, sizeof PROP_FLAG_SET) == 0;
 }

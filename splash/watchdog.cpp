@@ -13,9 +13,6 @@
 
 namespace {
 
-const int32_t SPLASH_SECONDS_MIN = 1;
-const int32_t SPLASH_SECONDS_MAX = 900;
-
 // The title of the Java runtime's own error window: it ends the splash too.
 const char RUNTIME_ERROR_WINDOW_TITLE[] = "Java Virtual Machine Launcher";
 
@@ -37,7 +34,8 @@ int ReadSplashSeconds(void)
         return 0;
     }
     launchState.splashSecondsLeft = atoi(text);
-    if (launchState.splashSecondsLeft < SPLASH_SECONDS_MIN || launchState.splashSecondsLeft > SPLASH_SECONDS_MAX) {
+    int32_t seconds = launchState.splashSecondsLeft;
+    if (seconds < PROP_SPLASH_SECONDS_MIN || seconds > PROP_SPLASH_SECONDS_MAX) {
         ReportError(MSG_SPLASH_TIMEOUT_INVALID);
         return 0;
     }

@@ -31,7 +31,9 @@
 #include <optional>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX   // CLI11 may have set it
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 

@@ -25,12 +25,8 @@ std::string PropertyName(const PropertyInfo &info);
 const PropertyInfo *FindPropertyById(uint16_t id);
 const PropertyInfo *FindPropertyByKey(const std::string &key);
 
-// The launcher's ids under the names wrap_config reads them by.
-const uint16_t PROPERTY_SPLASH_SECONDS = PROP_SPLASH_SECONDS;
-const uint16_t PROPERTY_RUNTIME_SEARCH = PROP_RUNTIME_SEARCH;   // flag: versions compare as numbers
-
 // The text that sets a flag; any other text leaves it unset.
-const char *const FLAG_SET = "true";
+const char *const FLAG_SET = PROP_FLAG_SET;
 
 // Most characters of a path the launcher builds.
 const size_t PATH_CAPACITY = PROP_PATH_SIZE - 1;
