@@ -38,7 +38,7 @@ struct RuleFindings : Findings {
     }
     bool IsSet(uint16_t id) const {
         const std::string *text = Stored(id);
-        return text && *text == FLAG_SET;
+        return text && *text == PROP_FLAG_SET;
     }
 };
 
@@ -55,7 +55,7 @@ bool MeantAsSet(const std::string &text) {
 void FlagsReadAsWritten(RuleFindings &f) {
     for (const auto &[id, text] : f.settings.properties) {
         const PropertyInfo *info = FindPropertyById(id);
-        if (!info || info->kind != PropertyKind::Flag || text == FLAG_SET) continue;
+        if (!info || info->kind != PropertyKind::Flag || text == PROP_FLAG_SET) continue;
         if (MeantAsSet(text))
             f.Problem(PropertyName(*info) + ": the flag is " + Shown(text) +
                       ", which the launcher reads as unset (only \"true\" sets it); write true or false");

@@ -25,9 +25,6 @@ std::string PropertyName(const PropertyInfo &info);
 const PropertyInfo *FindPropertyById(uint16_t id);
 const PropertyInfo *FindPropertyByKey(const std::string &key);
 
-// The text that sets a flag; any other text leaves it unset.
-const char *const FLAG_SET = PROP_FLAG_SET;
-
 // Most characters of a path the launcher builds.
 const size_t PATH_CAPACITY = PROP_PATH_SIZE - 1;
 

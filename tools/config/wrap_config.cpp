@@ -45,7 +45,7 @@ std::optional<std::string> PropertyValue(const toml::node &node, const PropertyI
     std::string utf8;
     if (info.kind == PropertyKind::Flag && node.is_boolean()) {
         if (!node.as_boolean()->get()) return std::nullopt;
-        utf8 = FLAG_SET;
+        utf8 = PROP_FLAG_SET;
     } else if (info.id == PROP_SPLASH_SECONDS && node.is_integer()) {
         utf8 = std::to_string(node.as_integer()->get());
     } else if (node.is_string()) {
@@ -71,7 +71,7 @@ std::optional<std::string> PropertyValue(const toml::node &node, const PropertyI
 // The installed-runtime search: "all" sets its flag, "legacy" leaves it unset.
 void ReadRuntimeSearch(WrapConfig &config, const std::string &key, const toml::node &node) {
     std::string mode = TextValue(node, key);
-    if (mode == "all") config.properties[PROP_RUNTIME_SEARCH] = FLAG_SET;
+    if (mode == "all") config.properties[PROP_RUNTIME_SEARCH] = PROP_FLAG_SET;
     else if (mode == "legacy") config.properties.erase(PROP_RUNTIME_SEARCH);
     else Fail(node, key, "must be \"all\" or \"legacy\"");
 }
@@ -243,7 +243,7 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
     for (const std::string &setting : settings) ApplySetting(root, setting);
     bool haveJar = bool(jar);
     // A new launcher finds the runtimes today's installers register.
-    config.properties[PROP_RUNTIME_SEARCH] = FLAG_SET;
+    config.properties[PROP_RUNTIME_SEARCH] = PROP_FLAG_SET;
     for (auto &&[k, node] : root) {
         std::string key(k.str());
         if (key == "splash" || key == "runtime" || key == "version") {
