@@ -28,9 +28,7 @@ void InitAndReport(const fs::path &jar, const fs::path &output, std::ostream &ou
     ArchiveReport archive;
     {
         FileContent content(jar);
-        archive = InspectArchive(content.View(), 0, [&](uint64_t offset, uint8_t *into, size_t count) {
-            return content.ReadAt(offset, into, count);
-        });
+        archive = InspectArchive(content);
     }
     if (!archive.isZip)
         throw FormatError(PathText(jar) + ": not a JAR (no ZIP archive found). Give the application's JAR");

@@ -295,9 +295,7 @@ WrapResult WrapLauncher(const WrapConfig &config, const fs::path &stubPath, cons
     RequireInput(config.jar, JAR);
     FileContent jarContent(config.jar);
     ByteView jar = jarContent.View();
-    ArchiveReport archive = InspectArchive(jar, 0, [&](uint64_t offset, uint8_t *into, size_t count) {
-        return jarContent.ReadAt(offset, into, count);
-    });
+    ArchiveReport archive = InspectArchive(jarContent);
     if (!archive.sound)
         throw FormatError(WithFix(PathText(config.jar) + ": not a sound ZIP archive: " + archive.problems.front(), JAR));
     if (!archive.mainClass)

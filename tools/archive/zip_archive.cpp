@@ -279,6 +279,12 @@ void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const 
 
 }  // namespace
 
+ArchiveReport InspectArchive(const FileContent &jar) {
+    return InspectArchive(jar.View(), 0, [&](uint64_t offset, uint8_t *into, size_t count) {
+        return jar.ReadAt(offset, into, count);
+    });
+}
+
 ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &readAt) {
     ArchiveReport r;
     auto problem = [&](const std::string &p) { r.problems.push_back(p); };

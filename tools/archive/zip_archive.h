@@ -10,6 +10,7 @@
 #define TOVEMIRA_TOOLS_ZIP_ARCHIVE_H
 
 #include "tools/base/bytes.h"
+#include "tools/base/file_io.h"
 
 #include <functional>
 #include <optional>
@@ -60,6 +61,10 @@ using ArchiveReadAt = std::function<bool(uint64_t offset, uint8_t *into, size_t 
 // instead of from the view: for a mapped file, that spares mapping pages
 // that nothing else reads.
 ArchiveReport InspectArchive(ByteView archive, uint64_t base = 0, const ArchiveReadAt &readAt = nullptr);
+
+// A JAR file that is an archive from its first byte, its local headers read
+// through the file.
+ArchiveReport InspectArchive(const FileContent &jar);
 
 // The value of the Main-Class attribute in the main section of a manifest,
 // or nothing. Continuation lines (starting with one blank) are joined;
