@@ -1,4 +1,4 @@
-"""The end-to-end scenarios: one row each.
+"""The end-to-end scenarios: one row each, in chapters by capability.
 
 A row says where the finished launcher goes and what it holds, what lies on
 the disk around it, how it is started and what the stand-in runtime does;
@@ -6,8 +6,10 @@ then what must come out: the exit code, the message boxes (caption and text,
 Windows-1252 bytes), the download page, and what the stand-in recorded
 (program path, command line byte for byte, working directory). Rows with
 something more to look at (the splash on the screen, the alias directory,
-timing) name a check of their own in run_e2e.py.
+timing) name a function of checks.py as their check.
 """
+
+import checks
 
 # Message texts as the launcher stores them (Windows-1252).
 NO_RUNTIME = b"N\xe3o foi poss\xedvel encontrar uma JRE ou javaw.exe est\xe1 faltando."
@@ -40,24 +42,6 @@ JRE = r"C:\Apps\Tool\jre"
 # text file as javaw.exe; NO_BIN, no bin\javaw.exe.
 from harness.standin import JAVAW, JAVAW_BARE, JAVAW_OLD, NOT_EXE, NO_BIN, OTHER_JLI  # noqa: E402,F401
 
-# Installed runtimes, written once for the whole run: (key, version, home).
-# Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
-REGISTRY = [
-    ("jre", "1.4.2_05", r"C:\Java\jre142"),
-    ("jre", "1.6.0_01", r"C:\Java\jre601"),
-    ("jre", "1.7.0", r"C:\Java\jre7"),
-    ("jre", "1.8.0", r"C:\Java\broken"),
-    ("jdk", "1.6.0_10", r"C:\Java\jdk610"),
-]
-INSTALLED_HOMES = {
-    r"C:\Java\jre142": JAVAW,
-    r"C:\Java\jre601": JAVAW,
-    r"C:\Java\jre7": JAVAW,
-    r"C:\Java\broken": NO_BIN,
-    r"C:\Java\jdk610\jre": JAVAW,
-}
-
-
 class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
@@ -83,7 +67,7 @@ class Row:
         self.dialogs = list(dialogs)        # expected message boxes: (caption, text)
         self.pages = pages                  # times the download page must open
         self.runtime = runtime              # expected record: dict(path=, cmdline=, cwd=), None: never started
-        self.check = check                  # name of a further check in run_e2e.py
+        self.check = check                  # a further check: a function of checks.py
         self.cwd = cwd                      # where the launcher is started
         self.sign = sign                    # sign the launcher with `tovemira sign`
         self.show = show                    # show state in the start-up information, None: none
@@ -137,26 +121,14 @@ PLAIN_PROGRAM = r"C:\Apps\Tool\jre\bin\javaw.exe"
 PLAIN_LINE = r'"C:\Apps\Tool/jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"'
 PLAIN_START = started(PLAIN_PROGRAM, PLAIN_LINE)
 WORKED_EXAMPLE = {"runtime_dir": "jre", "jvm_options": "-Xmx256m"}
-# The console launcher's runtime beside it: bin\java.exe (today's shape holds it).
-CONSOLE_BESIDE = {JRE: JAVAW}
-CONSOLE_PROGRAM = r"C:\Apps\Tool\jre\bin\java.exe"
-CONSOLE_LINE = r'"C:\Apps\Tool/jre\bin\java.exe" -jar "C:\Apps\Tool\tool.exe"'
-VERSION_PROPS = {
-    "version.file_version": "4.3.2.1",
-    "version.product_version": "4.3 beta",
-    "version.product_name": "Relat\u00f3rios \u2713",
-    "version.company": "Example & Co.",
-    "version.copyright": "\u00a9 2026 Example",
-}
 
-ROWS = [
-    # ---- runtime beside the launcher
+ROWS = []
+
+
+# ---- the runtime beside the launcher: the command line, the working directory, the caption
+
+ROWS += [
     Row("worked-example", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0,
-        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
-                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
-    # Signed by `tovemira sign`: Windows accepts the signature and the launcher still starts its JAR.
-    Row("signed-launcher", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0, sign=True,
-        check="signature",
         runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
                         r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
     Row("order-and-blanks", launcher=r"C:\Program Files\My Tool\My Tool.exe",
@@ -168,24 +140,61 @@ ROWS = [
                         '"C:\\Program Files\\My Tool/java runtime\\bin\\javaw.exe" -Xmx256m -Dmode=e2e -jar '
                         '"C:\\Program Files\\My Tool\\My Tool.exe" --profile "a b" "two words"  x\t')),
     Row("no-options-no-tail", props={"runtime_dir": "jre"}, homes=BESIDE, exit=0, runtime=PLAIN_START),
-    # A version block and the manifest: the launch is the same, and Windows
-    # reads the block back (the check runs version_read.exe on the file).
-    Row("version-block", props=dict({"runtime_dir": "jre"}, **VERSION_PROPS), homes=BESIDE, exit=0,
-        runtime=PLAIN_START, check="version_block"),
 
-    # ---- working directory
+    # the working directory
     Row("workdir-parent", props={"runtime_dir": "jre", "working_dir": ".."}, homes=BESIDE, exit=0,
         runtime=started(PLAIN_PROGRAM, PLAIN_LINE, cwd=r"C:\Apps")),
     Row("workdir-missing", props={"runtime_dir": "jre", "working_dir": "no such dir"}, homes=BESIDE, exit=0,
         runtime=started(PLAIN_PROGRAM, PLAIN_LINE, cwd=r"C:\Start")),
 
-    # ---- no runtime, and the caption
+    # no runtime, and the caption
     Row("no-runtime-no-floor", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NO_BIN},
         exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
     Row("no-runtime-default-caption", props={"runtime_dir": "jre"}, dropped=[(10, 1)], exit=1,
         dialogs=[(ERRO, NO_RUNTIME)]),
 
-    # ---- installed runtimes
+    # A start failure. Wine's runtime library reports a javaw.exe that is
+    # no program as "Invalid argument" (EINVAL); Windows says ENOEXEC.
+    Row("spawn-failed", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NOT_EXE},
+        exit=1, dialogs=[(TITLE_BYTES, SPAWN_FAILED + b"Invalid argument")]),
+]
+
+
+# ---- waiting for the application
+
+ROWS += [
+    Row("wait-exit-%d" % code, props={"runtime_dir": "jre", "wait": True}, homes=BESIDE,
+        java=["sleep 1500", "exit %d" % code], exit=code, check=checks.ends_with_app,
+        runtime=PLAIN_START)
+    for code in (0, 3, 255)
+]
+ROWS += [
+    Row("wait-flag-not-exact", props={"runtime_dir": "jre", "wait": "truex"}, homes=BESIDE,
+        java=["sleep 1500", "exit 3"], exit=0, runtime=PLAIN_START),
+]
+
+
+# ---- installed runtimes, the legacy search: the two JavaSoft keys, names compared byte by byte
+
+# Installed runtimes, written once for the whole run: (key, version, home).
+# Byte order of the names: 1.6.0_10 > 1.6.0_01, and 1.8.0 > 1.7.0.
+REGISTRY = [
+    ("jre", "1.4.2_05", r"C:\Java\jre142"),
+    ("jre", "1.6.0_01", r"C:\Java\jre601"),
+    ("jre", "1.7.0", r"C:\Java\jre7"),
+    ("jre", "1.8.0", r"C:\Java\broken"),
+    ("jdk", "1.6.0_10", r"C:\Java\jdk610"),
+]
+INSTALLED_HOMES = {
+    r"C:\Java\jre142": JAVAW,
+    r"C:\Java\jre601": JAVAW,
+    r"C:\Java\jre7": JAVAW,
+    r"C:\Java\broken": NO_BIN,
+    r"C:\Java\jdk610\jre": JAVAW,
+}
+
+
+ROWS += [
     Row("installed-greatest-is-jdk", props={"min_version": "1.5", "max_version": "1.6.9"}, exit=0,
         runtime=started(r"C:\Java\jdk610\jre\bin\javaw.exe",
                         r'"C:\Java\jdk610\jre\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
@@ -200,167 +209,7 @@ ROWS = [
         exit=1, pages=1, dialogs=[(ERRO, VERSION_NOT_FOUND + b"1.9")]),
     Row("installed-home-without-javaw", props={"error_title": TITLE, "min_version": "1.8"},
         exit=1, dialogs=[(TITLE_BYTES, JAVAW_MISSING)]),
-
-    # ---- process alias. The clean-up on a runtime before Java 7: javaw.exe
-    # imports nothing from bin, so its copy is the one file written.
-    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
-        files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
-               JRE + r"\tovemira-tmp\notes.txt": b"kept"},
-        exit=0, check="alias_clean_up",
-        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
-                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    # On today's runtimes the alias holds javaw.exe's DLLs from bin too; the
-    # second launch reuses the copy and jli.dll, both still in use.
-    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
-        java=["sleep 6000"], exit=0, check="alias_second_launch",
-        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
-                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    # With the wait flag the application's exit code comes back (a copy
-    # without jli.dll beside it would die at start with 0xC0000135).
-    Row("alias-today-beside-wait", props={"runtime_dir": "jre", "process_alias": True, "wait": True},
-        homes=BESIDE, java=["sleep 500", "exit 7"], exit=7, check="alias_today",
-        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
-                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
-        files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0, runtime=PLAIN_START),
-    Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": True}, stored=[(9, b"true ")],
-        homes=BESIDE,
-        exit=0, check="no_alias_dir", runtime=PLAIN_START),
-
-    # ---- start failure. Wine's runtime library reports a javaw.exe that is
-    # no program as "Invalid argument" (EINVAL); Windows says ENOEXEC.
-    Row("spawn-failed", props={"error_title": TITLE, "runtime_dir": "jre"}, homes={JRE: NOT_EXE},
-        exit=1, dialogs=[(TITLE_BYTES, SPAWN_FAILED + b"Invalid argument")]),
-
-    # ---- waiting for the application
-] + [
-    Row("wait-exit-%d" % code, props={"runtime_dir": "jre", "wait": True}, homes=BESIDE,
-        java=["sleep 1500", "exit %d" % code], exit=code, check="ends_with_app",
-        runtime=PLAIN_START)
-    for code in (0, 3, 255)
-] + [
-    Row("wait-flag-not-exact", props={"runtime_dir": "jre", "wait": "truex"}, homes=BESIDE,
-        java=["sleep 1500", "exit 3"], exit=0, runtime=PLAIN_START),
-
-    # ---- splash
-    Row("splash-shown-then-closed-by-window", splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
-               "splash.close_title": "E2E Main Window"}, homes=BESIDE,
-        java=["sleep 2500", "window Tool - E2E Main Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
-        runtime=PLAIN_START),
-    # Behind a large archive the resource section ends in zeros up to a 64 KiB
-    # boundary: Windows loads the image, and the launcher reads its settings
-    # and the splash from it.
-    Row("splash-large-archive", large_jar=True, splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
-               "splash.close_title": "E2E Large Window"}, homes=BESIDE,
-        java=["sleep 2500", "window Tool - E2E Large Window", "sleep 3000"], exit=259, check="splash_closed_by_window",
-        runtime=PLAIN_START),
-    Row("splash-and-wait", splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "wait": True, "splash.timeout": 20,
-               "splash.close_title": "E2E Waited Window"}, homes=BESIDE,
-        java=["sleep 1000", "window E2E Waited Window", "sleep 2000", "exit 7"], exit=7, check="ends_with_app",
-        runtime=PLAIN_START),
-    Row("splash-timeout-error", splash_image=True,
-        props={"error_title": TITLE, "runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
-               "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}, homes=BESIDE,
-        java=["sleep 9000"], exit=259, dialogs=[(TITLE_BYTES, START_TIMEOUT)], check="app_runs_on",
-        runtime=PLAIN_START),
-
-    # The show state the launcher was started with reaches the splash: hidden
-    # from the start, it counts down unseen.
-    Row("splash-start-hidden", splash_image=True, show=0,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
-               "splash.close_title": "Never Shown Title"}, homes=BESIDE,
-        java=["sleep 5000"], exit=259, check="splash_never_visible", runtime=PLAIN_START),
-
-    # ---- bad splash properties: reported, exit 1, runtime never started
-    Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True,
-        "splash.timeout": 5}, dropped=[(10, 6)], homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_MISSING)]),
-] + [
-    Row("splash-timeout-%s" % t, splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5}, stored=[(6, t.encode())],
-        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)])
-    for t in ("0", "901")
-] + [
-    Row("splash-bitmap-missing", props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5},
-        splash_image=True, dropped=[(2, 1)],
-        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_IMAGE)]),
-
-    # ---- values one character past what the launcher holds
-    Row("long-error-title-is-cut", props={"error_title": "t", "runtime_dir": "jre"}, overlong=(10, b"T" * 128),
-        dropped=[(10, 1)],
-        exit=1, dialogs=[(b"T" * 127, NO_RUNTIME)]),
-] + [
-    Row("long-" + key.replace("_", "-").replace(".", "-"), props=dict({"runtime_dir": "jre", key: "x"}, **extra),
-        homes=BESIDE, splash_image=key.startswith("splash."), overlong=(prop_id, b"v" * length),
-        exit=1, dialogs=[(ERRO, text)])
-    for key, prop_id, length, extra, text in [
-        ("working_dir", 8, 260, {}, too_long("diret\u00f3rio de trabalho")),
-        ("runtime_dir", 1, 260, {}, too_long("diret\u00f3rio do Java")),
-        ("jvm_options", 12, 2048, {}, too_long("op\u00e7\u00f5es do Java")),
-        ("app_args", 13, 1024, {}, too_long("argumentos da aplica\u00e7\u00e3o")),
-        ("splash.close_title", 5, 128, {"splash.on": True, "splash.timeout": 5}, SPLASH_CLOSE_TITLE_TOO_LONG),
-    ]
-] + [
-    # The floor and the ceiling are read only when no runtime lies beside the launcher.
-    Row("long-min-version", props={"min_version": "1"}, overlong=(2, b"1" * 128),
-        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00ednima do Java"))]),
-    Row("long-max-version", props={"min_version": "1", "max_version": "2"}, overlong=(3, b"2" * 128),
-        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00e1xima do Java"))]),
-    # Ten digits: cut to nine they would read as a valid 5.
-    Row("long-splash-timeout", splash_image=True,
-        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": "5"}, overlong=(6, b"0000000050"),
-        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
-    Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
-        exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
-
-    # ---- a launcher path outside the ANSI code page: the short form throughout
-    Row("path-outside-codepage", launcher=POLISH_TOOL, props={"runtime_dir": "jre"},
-        homes={POLISH_DIR + r"\jre": JAVAW}, exit=0, check="short_paths",
-        runtime=started(None, None)),
-
-    # ---- messages in the application's language, shown wide (expected as str)
-    Row("messages-own-text-cyrillic-japanese",
-        props={"error_title": TITLE, "runtime_dir": "jre", "messages.no_runtime": MESSAGE_RU_JA},
-        homes={JRE: NO_BIN}, exit=1, dialogs=[(TITLE, MESSAGE_RU_JA)]),
-    Row("messages-preset-de-composed", props={"messages.language": "de", "min_version": "2.0",
-                                              "max_version": "2.1"},
-        exit=1, pages=1, dialogs=[("Erro", "Es wurde keine passende Java-Version gefunden: 2.0 - 2.1")]),
-    Row("messages-preset-fr-item", props={"messages.language": "fr", "runtime_dir": "jre"}, homes=BESIDE,
-        tail="y" * 2048, exit=1,
-        dialogs=[("Erro", "Valeur trop longue : arguments de la ligne de commande.")]),
-    # ---- the console launcher: java.exe, the standard handles, the exit code, errors on standard error
-    Row("console-output-to-files", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE, tail='"two words" x',
-        java=["print hello out", "eprint hello err", "exit 0"], exit=0,
-        console=Console("file", stdout=b"hello out\r\n", stderr=b"hello err\r\n", 
-                        args=[b"-jar", b"C:\\Apps\\Tool\\tool.exe", b"two words", b"x"]),
-        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE + ' "two words" x')),
-    Row("console-output-through-pipes", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
-        java=["print to the pipe", "eprint to the other pipe", "exit 3"], exit=3,
-        console=Console("pipe", stdout=b"to the pipe\r\n", stderr=b"to the other pipe\r\n"),
-        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
-    Row("console-input-from-file", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
-        java=["echo-stdin", "exit 300"], exit=300,
-        console=Console("pipe", stdin=b"line one\r\nline two\r\n", stdout=b"line one\r\nline two\r\n", stderr=b""),
-        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
-    # The global installs are 1.4.2 to 1.8.0: nothing fits 9 (compared as texts).
-    Row("console-no-runtime", props={"error_title": TITLE, "min_version": "9"}, exit=1,
-        console=Console("file", stdout=b"", stderr=(TITLE + ": ").encode("utf-8")
-                        + VERSION_NOT_FOUND.decode("cp1252").encode("utf-8") + b"9 (%(page)s)\r\n")),
-    Row("console-no-runtime-on-the-console", props={"error_title": TITLE, "runtime_dir": "jre",
-                                                   "messages.no_runtime": MESSAGE_RU_JA},
-        homes={JRE: JAVAW_OLD}, exit=1, console=Console("console", screen=TITLE + ": " + MESSAGE_RU_JA)),
-    Row("console-ctrl-c", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
-        java=["ctrl-handler", "mark ready", "wait-ctrl 20000", "exit 42"], exit=42, check="ends_with_app",
-        console=Console("console", ctrl_c=True), runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
-    # The worked example as a command-line tool (the i686 run takes this row too).
-    Row("console-worked-example", props=WORKED_EXAMPLE, homes=CONSOLE_BESIDE, tail="report.txt",
-        java=["print report written", "exit 300"], exit=300,
-        console=Console("file", stdout=b"report written\r\n", stderr=b""),
-        runtime=started(CONSOLE_PROGRAM, r'"C:\Apps\Tool/jre\bin\java.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
 ]
-
 
 # ---- the wider installed-runtime search (runtime.search = "all")
 #
@@ -453,12 +302,6 @@ ROWS += [
               [microsoft("21.0.1.12", MS21), temurin("17.0.9.9", TEMURIN17)], {MS21: NO_BIN, TEMURIN17: JAVAW},
               dict(release(TEMURIN17, "17.0.9"), **release(MS21, "21.0.1")), exit=0,
               runtime=started_from(TEMURIN17)),
-    # The alias of an installed runtime of today's shape, found by the wider search.
-    discovery("alias-installed-wait", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
-              release(TEMURIN17, "17.0.9"), props={"process_alias": True, "wait": True},
-              java=["sleep 500", "exit 9"], exit=9, check="alias_today",
-              runtime=started(TEMURIN17 + r"\tovemira-tmp\tool.exe",
-                              '"%s\\tovemira-tmp\\tool.exe" -jar "%s"' % (TEMURIN17, TOOL))),
     discovery("nothing-fits", "21", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: JAVAW},
               release(TEMURIN17, "17.0.9"), props={"error_title": TITLE},
               exit=1, pages=1, dialogs=[(TITLE_BYTES, VERSION_NOT_FOUND + b"21")]),
@@ -466,7 +309,7 @@ ROWS += [
               release(TEMURIN17, "17.0.9"), exit=1, dialogs=[(ERRO, JAVAW_MISSING)]),
     # Found through HKCU, started through the home's short form.
     discovery("per-user-profile-outside-codepage", "11", [temurin("17.0.9.9", POLISH_JDK17 + "\\", root=HKCU)],
-              {POLISH_JDK17: JAVAW}, release(POLISH_JDK17, "17.0.9"), exit=0, check="short_paths",
+              {POLISH_JDK17: JAVAW}, release(POLISH_JDK17, "17.0.9"), exit=0, check=checks.short_paths,
               runtime=started(None, None)),
     discovery("reg-expand-sz", "11", [oracle_jdk("17", Expand(r"%SystemDrive%\Program Files\Java\jdk-17"))],
               {ORACLE17: JAVAW}, release(ORACLE17, "17.0.2"), exit=0, runtime=started_from(ORACLE17)),
@@ -492,12 +335,49 @@ ROWS += [
 ]
 
 
+
+# ---- the process alias
+
+ROWS += [
+    # The clean-up on a runtime before Java 7: javaw.exe imports nothing from
+    # bin, so its copy is the one file written.
+    Row("alias-clean-up", props={"runtime_dir": "jre", "process_alias": True}, homes=OLD_BESIDE,
+        files={JRE + r"\tovemira-tmp\old.exe": b"old", JRE + r"\tovemira-tmp\Other.EXE": b"other",
+               JRE + r"\tovemira-tmp\notes.txt": b"kept"},
+        exit=0, check=checks.alias_clean_up,
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    # On today's runtimes the alias holds javaw.exe's DLLs from bin too; the
+    # second launch reuses the copy and jli.dll, both still in use.
+    Row("alias-second-launch-reuses", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        java=["sleep 6000"], exit=0, check=checks.alias_second_launch,
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    # With the wait flag the application's exit code comes back (a copy
+    # without jli.dll beside it would die at start with 0xC0000135).
+    Row("alias-today-beside-wait", props={"runtime_dir": "jre", "process_alias": True, "wait": True},
+        homes=BESIDE, java=["sleep 500", "exit 7"], exit=7, check=checks.alias_today,
+        runtime=started(JRE + r"\tovemira-tmp\tool.exe",
+                        r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0, runtime=PLAIN_START),
+    Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": True}, stored=[(9, b"true ")],
+        homes=BESIDE,
+        exit=0, check=checks.no_alias_dir, runtime=PLAIN_START),
+    # The alias of an installed runtime of today's shape, found by the wider search.
+    discovery("alias-installed-wait", "11", [temurin("17.0.9.9", TEMURIN17 + "\\")], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), props={"process_alias": True, "wait": True},
+              java=["sleep 500", "exit 9"], exit=9, check=checks.alias_today,
+              runtime=started(TEMURIN17 + r"\tovemira-tmp\tool.exe",
+                              '"%s\\tovemira-tmp\\tool.exe" -jar "%s"' % (TEMURIN17, TOOL))),
+]
+
 # ---- the application in the launcher's own process (in_process = true)
 #
 # The stand-in jli.dll records in the launcher's process: its path and
-# command line are the launcher's. Rows with the check "in_process" also
+# command line are the launcher's. Rows with the check in_process also
 # hold the exact argv (INPROC_ARGV, argv[0] and -jar's the launcher) and,
-# with "in_process_argv", the argv the runtime's own javaw.exe makes of the
+# with in_process_argv, the argv the runtime's own javaw.exe makes of the
 # spawned line for the same settings.
 
 INPROC = {"runtime_dir": "jre", "in_process": True}
@@ -514,29 +394,197 @@ def in_process(path=TOOL, tail=""):
 
 ROWS += [
     Row("inproc-beside", props=dict(INPROC, **INPROC_OPTIONS), homes=BESIDE, tail=INPROC_TAIL, exit=0,
-        check="in_process_argv", runtime=in_process(tail=INPROC_TAIL)),
+        check=checks.in_process_argv, runtime=in_process(tail=INPROC_TAIL)),
     Row("inproc-installed", props={"in_process": True, "min_version": "1.7", "max_version": "1.7.9"}, exit=0,
-        check="in_process", runtime=in_process()),
+        check=checks.in_process, runtime=in_process()),
     Row("inproc-exit-by-return", props=INPROC, homes=BESIDE, java=["sleep 1500", "exit 3"], exit=3,
-        check="ends_with_app", runtime=in_process()),
+        check=checks.ends_with_app, runtime=in_process()),
     Row("inproc-exit-by-system-exit", props=INPROC, homes=BESIDE, java=["sleep 1500", "sysexit 300"], exit=300,
-        check="ends_with_app", runtime=in_process()),
+        check=checks.ends_with_app, runtime=in_process()),
     Row("inproc-splash-closed-by-window", splash_image=True,
         props=dict(INPROC, **{"splash.on": True, "splash.timeout": 20, "splash.close_title": "E2E Own Window"}),
         homes=BESIDE, java=["sleep 2500", "window Tool - E2E Own Window", "sleep 4000", "exit 0"], exit=0,
-        check="in_process_splash", runtime=in_process()),
+        check=checks.in_process_splash, runtime=in_process()),
     # The application is the launcher's process: after the message it runs on, and its status is the exit code.
     Row("inproc-splash-timeout-error", splash_image=True,
         props=dict(INPROC, **{"error_title": TITLE, "splash.on": True, "splash.timeout": 2,
                               "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}),
         homes=BESIDE, java=["sleep 6000", "exit 2"], exit=2, dialogs=[(TITLE_BYTES, START_TIMEOUT)],
-        check="ends_with_app", runtime=in_process()),
+        check=checks.ends_with_app, runtime=in_process()),
     # Wine 8 accepts the id (S_OK) but cannot read it back: the launch goes on.
     Row("inproc-app-user-model-id", props=dict(INPROC, app_user_model_id="Tovemira.E2E.Tool"), homes=BESIDE,
-        exit=0, check="in_process", runtime=in_process()),
-    # ---- in-process falls back to javaw.exe exactly as the spawned start
+        exit=0, check=checks.in_process, runtime=in_process()),
+    # in-process falls back to javaw.exe exactly as the spawned start
     Row("inproc-fallback-no-jli", props=INPROC, homes=OLD_BESIDE, exit=0, runtime=PLAIN_START),
     Row("inproc-fallback-other-bitness", props=INPROC, homes={JRE: OTHER_JLI}, exit=0, runtime=PLAIN_START),
     Row("inproc-fallback-runtime-above", props=INPROC, homes=BESIDE, files={r"C:\Apps\bin\java.dll": b"x"},
         exit=0, runtime=PLAIN_START),
+]
+
+
+
+# ---- the console launcher: java.exe, the standard handles, the exit code, errors on standard error
+
+# The console launcher's runtime beside it: bin\java.exe (today's shape holds it).
+CONSOLE_BESIDE = {JRE: JAVAW}
+CONSOLE_PROGRAM = r"C:\Apps\Tool\jre\bin\java.exe"
+CONSOLE_LINE = r'"C:\Apps\Tool/jre\bin\java.exe" -jar "C:\Apps\Tool\tool.exe"'
+
+ROWS += [
+    Row("console-output-to-files", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE, tail='"two words" x',
+        java=["print hello out", "eprint hello err", "exit 0"], exit=0,
+        console=Console("file", stdout=b"hello out\r\n", stderr=b"hello err\r\n", 
+                        args=[b"-jar", b"C:\\Apps\\Tool\\tool.exe", b"two words", b"x"]),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE + ' "two words" x')),
+    Row("console-output-through-pipes", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["print to the pipe", "eprint to the other pipe", "exit 3"], exit=3,
+        console=Console("pipe", stdout=b"to the pipe\r\n", stderr=b"to the other pipe\r\n"),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    Row("console-input-from-file", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["echo-stdin", "exit 300"], exit=300,
+        console=Console("pipe", stdin=b"line one\r\nline two\r\n", stdout=b"line one\r\nline two\r\n", stderr=b""),
+        runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    # The global installs are 1.4.2 to 1.8.0: nothing fits 9 (compared as texts).
+    Row("console-no-runtime", props={"error_title": TITLE, "min_version": "9"}, exit=1,
+        console=Console("file", stdout=b"", stderr=(TITLE + ": ").encode("utf-8")
+                        + VERSION_NOT_FOUND.decode("cp1252").encode("utf-8") + b"9 (%(page)s)\r\n")),
+    Row("console-no-runtime-on-the-console", props={"error_title": TITLE, "runtime_dir": "jre",
+                                                   "messages.no_runtime": MESSAGE_RU_JA},
+        homes={JRE: JAVAW_OLD}, exit=1, console=Console("console", screen=TITLE + ": " + MESSAGE_RU_JA)),
+    Row("console-ctrl-c", props={"runtime_dir": "jre"}, homes=CONSOLE_BESIDE,
+        java=["ctrl-handler", "mark ready", "wait-ctrl 20000", "exit 42"], exit=42, check=checks.ends_with_app,
+        console=Console("console", ctrl_c=True), runtime=started(CONSOLE_PROGRAM, CONSOLE_LINE)),
+    # The worked example as a command-line tool (the i686 run takes this row too).
+    Row("console-worked-example", props=WORKED_EXAMPLE, homes=CONSOLE_BESIDE, tail="report.txt",
+        java=["print report written", "exit 300"], exit=300,
+        console=Console("file", stdout=b"report written\r\n", stderr=b""),
+        runtime=started(CONSOLE_PROGRAM, r'"C:\Apps\Tool/jre\bin\java.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
+]
+
+
+# ---- splash
+
+ROWS += [
+    Row("splash-shown-then-closed-by-window", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Main Window"}, homes=BESIDE,
+        java=["sleep 2500", "window Tool - E2E Main Window", "sleep 3000"], exit=259, check=checks.splash_closed_by_window,
+        runtime=PLAIN_START),
+    # Behind a large archive the resource section ends in zeros up to a 64 KiB
+    # boundary: Windows loads the image, and the launcher reads its settings
+    # and the splash from it.
+    Row("splash-large-archive", large_jar=True, splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Large Window"}, homes=BESIDE,
+        java=["sleep 2500", "window Tool - E2E Large Window", "sleep 3000"], exit=259, check=checks.splash_closed_by_window,
+        runtime=PLAIN_START),
+    Row("splash-and-wait", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "wait": True, "splash.timeout": 20,
+               "splash.close_title": "E2E Waited Window"}, homes=BESIDE,
+        java=["sleep 1000", "window E2E Waited Window", "sleep 2000", "exit 7"], exit=7, check=checks.ends_with_app,
+        runtime=PLAIN_START),
+    Row("splash-timeout-error", splash_image=True,
+        props={"error_title": TITLE, "runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
+               "splash.timeout_fails": True, "splash.close_title": "Never Shown Title"}, homes=BESIDE,
+        java=["sleep 9000"], exit=259, dialogs=[(TITLE_BYTES, START_TIMEOUT)], check=checks.app_runs_on,
+        runtime=PLAIN_START),
+
+    # The show state the launcher was started with reaches the splash: hidden
+    # from the start, it counts down unseen.
+    Row("splash-start-hidden", splash_image=True, show=0,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 2,
+               "splash.close_title": "Never Shown Title"}, homes=BESIDE,
+        java=["sleep 5000"], exit=259, check=checks.splash_never_visible, runtime=PLAIN_START),
+
+    # bad splash properties: reported, exit 1, runtime never started
+    Row("splash-without-timeout", splash_image=True, props={"runtime_dir": "jre", "splash.on": True,
+        "splash.timeout": 5}, dropped=[(10, 6)], homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_MISSING)]),
+] + [
+    Row("splash-timeout-%s" % t, splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5}, stored=[(6, t.encode())],
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)])
+    for t in ("0", "901")
+] + [
+    Row("splash-bitmap-missing", props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": 5},
+        splash_image=True, dropped=[(2, 1)],
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_IMAGE)]),
+]
+
+
+# ---- values one character past what the launcher holds
+
+ROWS += [
+    Row("long-error-title-is-cut", props={"error_title": "t", "runtime_dir": "jre"}, overlong=(10, b"T" * 128),
+        dropped=[(10, 1)],
+        exit=1, dialogs=[(b"T" * 127, NO_RUNTIME)]),
+] + [
+    Row("long-" + key.replace("_", "-").replace(".", "-"), props=dict({"runtime_dir": "jre", key: "x"}, **extra),
+        homes=BESIDE, splash_image=key.startswith("splash."), overlong=(prop_id, b"v" * length),
+        exit=1, dialogs=[(ERRO, text)])
+    for key, prop_id, length, extra, text in [
+        ("working_dir", 8, 260, {}, too_long("diret\u00f3rio de trabalho")),
+        ("runtime_dir", 1, 260, {}, too_long("diret\u00f3rio do Java")),
+        ("jvm_options", 12, 2048, {}, too_long("op\u00e7\u00f5es do Java")),
+        ("app_args", 13, 1024, {}, too_long("argumentos da aplica\u00e7\u00e3o")),
+        ("splash.close_title", 5, 128, {"splash.on": True, "splash.timeout": 5}, SPLASH_CLOSE_TITLE_TOO_LONG),
+    ]
+] + [
+    # The floor and the ceiling are read only when no runtime lies beside the launcher.
+    Row("long-min-version", props={"min_version": "1"}, overlong=(2, b"1" * 128),
+        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00ednima do Java"))]),
+    Row("long-max-version", props={"min_version": "1", "max_version": "2"}, overlong=(3, b"2" * 128),
+        exit=1, dialogs=[(ERRO, too_long("vers\u00e3o m\u00e1xima do Java"))]),
+    # Ten digits: cut to nine they would read as a valid 5.
+    Row("long-splash-timeout", splash_image=True,
+        props={"runtime_dir": "jre", "splash.on": True, "splash.timeout": "5"}, overlong=(6, b"0000000050"),
+        homes=BESIDE, exit=1, dialogs=[(ERRO, SPLASH_TIMEOUT_INVALID)]),
+    Row("long-command-tail", props={"runtime_dir": "jre"}, homes=BESIDE, tail="y" * 2048,
+        exit=1, dialogs=[(ERRO, too_long("argumentos da linha de comando"))]),
+]
+
+
+# ---- a launcher path outside the ANSI code page: the short form throughout
+
+ROWS += [
+    Row("path-outside-codepage", launcher=POLISH_TOOL, props={"runtime_dir": "jre"},
+        homes={POLISH_DIR + r"\jre": JAVAW}, exit=0, check=checks.short_paths,
+        runtime=started(None, None)),
+]
+
+
+# ---- messages in the application's language, shown wide (expected as str)
+
+ROWS += [
+    Row("messages-own-text-cyrillic-japanese",
+        props={"error_title": TITLE, "runtime_dir": "jre", "messages.no_runtime": MESSAGE_RU_JA},
+        homes={JRE: NO_BIN}, exit=1, dialogs=[(TITLE, MESSAGE_RU_JA)]),
+    Row("messages-preset-de-composed", props={"messages.language": "de", "min_version": "2.0",
+                                              "max_version": "2.1"},
+        exit=1, pages=1, dialogs=[("Erro", "Es wurde keine passende Java-Version gefunden: 2.0 - 2.1")]),
+    Row("messages-preset-fr-item", props={"messages.language": "fr", "runtime_dir": "jre"}, homes=BESIDE,
+        tail="y" * 2048, exit=1,
+        dialogs=[("Erro", "Valeur trop longue : arguments de la ligne de commande.")]),
+]
+
+
+# ---- the launcher file itself: its signature and version block
+
+VERSION_PROPS = {
+    "version.file_version": "4.3.2.1",
+    "version.product_version": "4.3 beta",
+    "version.product_name": "Relat\u00f3rios \u2713",
+    "version.company": "Example & Co.",
+    "version.copyright": "\u00a9 2026 Example",
+}
+
+ROWS += [
+    # Signed by `tovemira sign`: Windows accepts the signature and the launcher still starts its JAR.
+    Row("signed-launcher", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0, sign=True,
+        check=checks.signature,
+        runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                        r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" report.txt')),
+    # A version block and the manifest: the launch is the same, and Windows
+    # reads the block back (the check runs version_read.exe on the file).
+    Row("version-block", props=dict({"runtime_dir": "jre"}, **VERSION_PROPS), homes=BESIDE, exit=0,
+        runtime=PLAIN_START, check=checks.version_block),
 ]
