@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The i686 product under 32-bit Wine through qemu: the worked example and
-# in-process on a 32-bit runtime (and the fallback on a 64-bit jli.dll), with
+# The i686 product under 32-bit Wine through qemu, four rows of the Wine
+# suite: the worked example, the console launcher's worked example,
+# in-process on a 32-bit runtime and its fallback on a 64-bit jli.dll, with
 # the i686 launcher and an i686 stand-in runtime (part of `make test`, and
 # `make test-i686` alone).
 #
