@@ -53,10 +53,12 @@ def check_record(rec, want, expect):
     if cwd.lower() != want["cwd"].lower():
         expect("runtime working directory %r, expected %r" % (cwd, want["cwd"]))
 
+
 def jli_argv(rec):
     """The argv JLI_Launch was given, as bytes."""
     count = int(rec.get("jli.argc", b"0"))
     return [rec.get("jli.argv.%d" % i, b"") for i in range(count)]
+
 
 def check_runtime_files(rec, home, expect):
     """An alias started on a runtime of today's shape ran on the alias
@@ -66,6 +68,7 @@ def check_runtime_files(rec, home, expect):
         got = rec.get(key, b"").decode(CODEPAGE).replace("/", "\\")
         if got.lower() != path.lower():
             expect("%s %r, expected %r" % (key, got, path))
+
 
 # ------------------------------------------------------------ a launcher path outside the ANSI code page
 
