@@ -169,9 +169,9 @@ void CheckLayout(const LauncherFile &l, Findings &f) {
 void CheckProperties(const LauncherFile &l, Findings &f) {
     LaunchSettings settings;
     settings.bitmap = l.bitmap.has_value();
-    settings.console = l.pe.subsystem == 3;   // the console launcher
+    settings.console = l.pe.subsystem == PE_SUBSYSTEM_CONSOLE;
     for (const auto &[id, p] : l.properties) {
-        std::string name = PropertyName(*FindPropertyById(id));
+        std::string name = PropertyName(id);
         if (!p.terminated) f.Problem(name + ": the stored value has no terminating NUL byte");
         else if (p.storedSize > p.text.size() + 1)
             f.Warning(name + ": bytes after the first NUL are ignored");

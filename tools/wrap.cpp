@@ -21,7 +21,6 @@ const char *DEFAULT_STUB = "tovemira-launcher.exe";
 const char *X64_STUB = "tovemira-launcher-x64.exe";
 const char *CONSOLE_STUB = "tovemira-launcher-console.exe";
 const char *CONSOLE_X64_STUB = "tovemira-launcher-console-x64.exe";
-const uint16_t SUBSYSTEM_CONSOLE = 3;
 
 // The stub the config names (or the default); with console = true, one of
 // the two GUI stubs named so is taken in its console twin.
@@ -221,7 +220,7 @@ std::vector<OutputPart> ArchiveParts(const FileContent &jar, const ArchiveReport
 // counts as none (BuildLauncherImage names its fault).
 bool ConsoleStub(ByteView stub) {
     try {
-        return ReadPeImage(stub).subsystem == SUBSYSTEM_CONSOLE;
+        return ReadPeImage(stub).subsystem == PE_SUBSYSTEM_CONSOLE;
     } catch (const FormatError &) {
         return false;
     }

@@ -1,6 +1,7 @@
-"""Files the end-to-end scenarios, the demo and the launch benchmark are made
-of: the application archive, the splash bitmap, the packager's config and
-its runs, and the changes the packager rightly refuses to make (a property
+"""Files the end-to-end scenarios, the demo, the launch benchmark and the
+packager's tests are made of: the application archive (zipped, or written by
+hand to the byte), the splash bitmap, the packager's config and its runs,
+and the changes the packager rightly refuses to make (a property
 value longer than the launcher holds, a resource left out), done here on a
 finished launcher.
 """
@@ -10,33 +11,66 @@ import os
 import struct
 import subprocess
 import zipfile
+import zlib
 
 from harness import pe
 
 
-def write_jar(path, stored=0):
-    """A small Java archive with a manifest naming a main class, and with
-    `stored` bytes more in a stored entry. The stand-in runtime never opens
-    it; the packager checks that it is sound."""
+def write_jar(path, stored=0, main_class="e2e.Main"):
+    """A small Java archive with a manifest naming `main_class` and that
+    class's file, and with `stored` bytes more in a stored entry. The
+    stand-in runtime never opens it; the packager checks that it is sound."""
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: e2e.Main\r\n\r\n")
-        z.writestr("e2e/Main.class", b"\xca\xfe\xba\xbe" + bytes(60))
+        z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: %s\r\n\r\n" % main_class)
+        z.writestr(main_class.replace(".", "/") + ".class", b"\xca\xfe\xba\xbe" + bytes(60))
         if stored:
             z.writestr(zipfile.ZipInfo("e2e/data.bin"), bytes(stored))
     with open(path, "wb") as f:
         f.write(buf.getvalue())
 
 
-def write_bitmap(path, width, height, rgb):
-    """A 24-bit bottom-up BMP file of one colour."""
+def write_bitmap(path, width, height, rgb=(0, 0, 0), gap=0, offset=None, compression=0):
+    """A 24-bit bottom-up BMP file of one colour; for the packager's
+    refusals, `gap` bytes between the header and the pixels, the pixel
+    offset set to `offset` instead, or another compression recorded."""
     row = bytes((rgb[2], rgb[1], rgb[0])) * width
     row += bytes((4 - len(row) % 4) % 4)
     pixels = row * height
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, compression, len(pixels), 2835, 2835, 0, 0)
+    body = info + bytes(gap) + pixels
+    at = 14 + len(info) + gap if offset is None else offset
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, at)
     with open(path, "wb") as f:
-        f.write(header + info + pixels)
+        f.write(header + body)
+
+
+MANIFEST = b"Manifest-Version: 1.0\r\nMain-Class: Main\r\n\r\n"
+
+
+def write_stored_jar(path, entries, manifest=MANIFEST, zip64=False):
+    """A stored ZIP written by hand: META-INF/MANIFEST.MF, then `entries`
+    (name, bytes). With zip64, ZIP64 end records as a JAR tool writes them
+    past 65,535 entries (their offsets relative to the archive's first byte)."""
+    local, central = bytearray(), bytearray()
+    for name, data in [("META-INF/MANIFEST.MF", manifest)] + list(entries):
+        name = name.encode() if isinstance(name, str) else name
+        crc, at = zlib.crc32(data), len(local)
+        local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, crc, len(data), len(data), len(name), 0)
+        local += name + data
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, crc, len(data), len(data),
+                               len(name), 0, 0, 0, 0, 0, at)
+        central += name
+    count = len(entries) + 1
+    tail = b""
+    if zip64:
+        end64 = len(local) + len(central)
+        tail += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, len(central), len(local))
+        tail += struct.pack("<IIQI", 0x07064B50, 0, end64, 1)
+        count = 0xFFFF
+    tail += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0)
+    with open(path, "wb") as f:
+        f.write(bytes(local) + bytes(central) + tail)
 
 
 def toml_value(v):
@@ -77,6 +111,13 @@ def write_config(path, jar, props, splash_image=None):
         lines += ["%s = %s" % (k, toml_value(v)) for k, v in entries.items()]
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def run_tool(tool, *args, **kwargs):
+    """`tool ARGS...`, its output captured (bytes unless text=True is
+    given); each argument a path, a number, a text or raw bytes."""
+    words = [a if isinstance(a, bytes) else str(a) for a in (tool, *args)]
+    return subprocess.run(words, capture_output=True, **kwargs)
 
 
 def _run(tovemira, command, target, *options):

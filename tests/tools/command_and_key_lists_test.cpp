@@ -68,21 +68,12 @@ std::set<std::string> KeysTheReadmeShows(const std::string &readme) {
     return keys;
 }
 
-// Keys the README names only in its prose or as `tovemira sign` options
-// today. A key documented in an example since is taken off this list (the
-// test says which); a key added to the config needs an example.
-const std::set<std::string> NOT_YET_IN_A_README_EXAMPLE = {};
-
 TEST(ConfigKeys, TheReadmeExamplesShowEveryKeyAndNoOther) {
     std::set<std::string> shown = KeysTheReadmeShows(Readme());
     ASSERT_FALSE(shown.empty()) << "README.md not found in the source tree, or it has no ```toml example";
-    for (const ConfigKey &k : ConfigKeys()) {
-        bool listed = NOT_YET_IN_A_README_EXAMPLE.count(k.key) != 0;
-        if (listed)
-            EXPECT_EQ(shown.count(k.key), 0u) << k.key << " has an example now: take it off NOT_YET_IN_A_README_EXAMPLE";
-        else
-            EXPECT_EQ(shown.count(k.key), 1u) << k.key << ": no README example shows it (a ```toml block, under its table)";
-    }
+    // A key added to the config needs an example.
+    for (const ConfigKey &k : ConfigKeys())
+        EXPECT_EQ(shown.count(k.key), 1u) << k.key << ": no README example shows it (a ```toml block, under its table)";
     for (const std::string &key : shown) EXPECT_TRUE(IsConfigKey(key)) << key << ": the README shows a key the config refuses";
 }
 

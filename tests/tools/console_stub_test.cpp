@@ -111,7 +111,7 @@ struct Wrapped {
 };
 
 TEST(ConsoleStub, ALauncherFromTheConsoleStubPassesCheckAndShowsItsSubsystem) {
-    Wrapped w(3);
+    Wrapped w(PE_SUBSYSTEM_CONSOLE);
     w.config.console = true;
     w.Wrap();
     LauncherFile launcher = w.Read();
@@ -125,7 +125,7 @@ TEST(ConsoleStub, ALauncherFromTheConsoleStubPassesCheckAndShowsItsSubsystem) {
 TEST(ConsoleStub, WrapRefusesASplashForAConsoleStubAndAGuiStubForConsoleTrue) {
     {
         SCOPED_TRACE("a splash, the console stub given without the key");
-        Wrapped w(3);
+        Wrapped w(PE_SUBSYSTEM_CONSOLE);
         w.config.properties[4] = "true";
         w.config.properties[6] = "5";
         w.config.bitmap = w.dir.Write("splash.bmp", fixtures::Bitmap(8, 8));
@@ -140,7 +140,7 @@ TEST(ConsoleStub, WrapRefusesASplashForAConsoleStubAndAGuiStubForConsoleTrue) {
     }
     {
         SCOPED_TRACE("console = true, a GUI stub");
-        Wrapped w(2);
+        Wrapped w(PE_SUBSYSTEM_GUI);
         w.config.console = true;
         try {
             w.Wrap();
@@ -157,7 +157,7 @@ TEST(ConsoleStub, WrapRefusesASplashForAConsoleStubAndAGuiStubForConsoleTrue) {
 
 TEST(ConsoleStub, CheckFindsASplashInAConsoleLauncher) {
     // Made as a GUI launcher with a splash, then turned into a console one.
-    Wrapped w(2);
+    Wrapped w(PE_SUBSYSTEM_GUI);
     w.config.properties[4] = "true";
     w.config.properties[6] = "5";
     w.config.bitmap = w.dir.Write("splash.bmp", fixtures::Bitmap(8, 8));
@@ -165,7 +165,7 @@ TEST(ConsoleStub, CheckFindsASplashInAConsoleLauncher) {
     EXPECT_FALSE(Mentions(CheckLauncherFile(w.Read()), "console"));
     Bytes file = ReadWholeFile(w.dir.Path() / "app.exe");
     size_t subsystem = w.Read().pe.optionalHeaderOffset + 68;
-    file[subsystem] = 3;
+    file[subsystem] = PE_SUBSYSTEM_CONSOLE;
     w.dir.Write("app.exe", file);
     std::vector<Finding> findings = CheckLauncherFile(w.Read());
     EXPECT_TRUE(Mentions(findings, "splash.on (4): a console launcher shows no splash")) << FindingsText(findings, "x");

@@ -1,5 +1,6 @@
 // `tovemira check`: the findings for a launcher's settings, archive and
-// layout, and the text-to-integer rule it shares with the launcher.
+// layout (resources against their data, a DLL for a stub), and the
+// text-to-integer rule it shares with the launcher.
 #include "tool_fixtures.h"
 #include "tools/archive/zip_archive.h"
 #include "tools/launcher_file.h"
@@ -8,6 +9,8 @@
 #include "tools/wrap.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +203,56 @@ TEST(LauncherCheck, ManifestMainClass) {
         if (c.mainClass) EXPECT_EQ(found.value_or("<none>"), c.mainClass) << c.manifest;
         else EXPECT_FALSE(found) << c.manifest;
     }
+}
+
+TEST(LauncherCheck, ResourceEntriesAreCheckedAgainstTheirData) {
+    Bytes stub = fixtures::Stub();
+    PeImage pe = ReadPeImage(stub);
+    Bytes icon = fixtures::Icon();
+    std::vector<IconImage> images = ReadIconFile(icon);
+    Bytes group = BuildIconGroup(images, 1);
+    Bytes image(images[0].data.data, images[0].data.data + images[0].data.size);
+    Bytes shortImage(image.begin(), image.begin() + 100);
+    Bytes notAnImage(image.size(), 'x');
+    struct Case {
+        const char *what;
+        Bytes iconData;
+        const char *problem;
+    } cases[] = {
+        {"an icon shorter than its group entry says", shortImage, "icon group 1 gives icon 1 2216 bytes, the resource holds 100"},
+        {"an icon that is no image", notAnImage, "neither a PNG nor a bitmap image"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ResourceEntry> entries = {
+            {RT_RCDATA_ID, 2, 1024, Bytes{'1', '.', '4', 0}},
+            {RT_ICON_ID, 1, 1024, c.iconData},
+            {RT_GROUP_ICON_ID, 1, 1024, group},
+        };
+        Bytes file = ImageWithResources(stub, pe, BuildResourceSection(entries, ResourceSectionRva(pe)), nullptr);
+        Bytes jar = fixtures::Jar();
+        file.insert(file.end(), jar.begin(), jar.end());
+        std::vector<Finding> findings = CheckLauncherFile(ReadLauncherFile(file));
+        bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding &f) {
+            return !f.warning && f.text.find(c.problem) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << c.problem;
+    }
+}
+
+TEST(LauncherCheck, ADllIsNoStubAndCheckSaysSo) {
+    Bytes stub = fixtures::Stub();
+    PeImage pe = ReadPeImage(stub);
+    Put16(stub, pe.optionalHeaderOffset - 20 + 18, uint16_t(pe.characteristics | 0x2000));
+    try {
+        BuildLauncherImage(stub, LauncherContent{}, nullptr);
+        ADD_FAILURE() << "accepted";
+    } catch (const FormatError &e) {
+        EXPECT_EQ(std::string(e.what()), "stub: a DLL, not a program: Windows cannot start it");
+    }
+    std::vector<Finding> findings = CheckLauncherFile(ReadLauncherFile(stub));
+    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                            [](const Finding &f) { return !f.warning && f.text.find("a DLL") != std::string::npos; }));
 }
 
 }  // namespace

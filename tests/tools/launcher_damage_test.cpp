@@ -189,7 +189,7 @@ TEST(LauncherDamage, HeadersTheLoaderRefuses) {
 
 TEST(LauncherDamage, ConsoleSubsystemAndArm64AreAccepted) {
     Bytes console = Launcher();
-    Put16(console, Offsets(console).opt + 68, 3);
+    Put16(console, Offsets(console).opt + 68, PE_SUBSYSTEM_CONSOLE);
     Bytes arm64 = Launcher(GOOD_SETTINGS, fixtures::Jar(), true);
     Put16(arm64, Offsets(arm64).coff, 0xAA64);
     for (const Bytes *file : {&console, &arm64}) {

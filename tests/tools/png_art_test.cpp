@@ -1,6 +1,8 @@
 // Art given as PNG: the icon group built from one picture (every size, the
 // largest as PNG, the others as 32-bit DIBs with a mask), the splash bitmap
-// flattened onto its background, and the PNGs that are refused.
+// flattened onto its background, and the PNGs that are refused, a picture
+// larger than any screen among them.
+#include "tool_fixtures.h"
 #include "tools/art/bitmap_file.h"
 #include "tools/art/icon_file.h"
 #include "tools/art/png_art.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using namespace tovemira;
+using fixtures::ErrorOf;
 
 using Pixel = std::array<uint8_t, 4>;   // r, g, b, a
 
@@ -201,6 +204,30 @@ TEST(PngArt, ColoursAreWrittenAsHashAndSixHexDigits) {
     EXPECT_EQ(ParseColour("#0A1b2C"), (Rgb{0x0A, 0x1B, 0x2C}));
     for (const char *bad : {"ffffff", "#fff", "#fffffff", "#gg0000", "", "white"})
         EXPECT_THROW(ParseColour(bad), FormatError) << bad;
+}
+
+TEST(PngArt, ASplashPictureLargerThanAnyScreenIsRefusedFromItsHeader) {
+    RgbaImage wide{SPLASH_MAX_SIDE + 1, 2, Bytes(size_t(SPLASH_MAX_SIDE + 1) * 2 * 4, 0x80)};
+    std::string message = ErrorOf([&] { BitmapFileFromPng(EncodePng(wide), Rgb{}); });
+    EXPECT_NE(message.find("the picture is 4097x2 pixels, larger than any screen"), std::string::npos) << message;
+    EXPECT_NE(message.find("would add 1 MB to the launcher"), std::string::npos) << message;
+    // The header alone is judged: an 8000x8000 picture whose pixel data is
+    // a single pixel is refused for its size, not for its data.
+    Bytes huge = EncodePng(RgbaImage{1, 1, Bytes(4, 0)});
+    for (int at : {16, 20}) huge[at + 2] = 0x1F, huge[at + 3] = 0x40;   // 8000 wide and high
+    message = ErrorOf([&] { BitmapFileFromPng(huge, Rgb{}); });
+    EXPECT_NE(message.find("the picture is 8000x8000 pixels, larger than any screen: its splash bitmap would add 184 MB"),
+              std::string::npos)
+        << message;
+    RgbaImage edge{SPLASH_MAX_SIDE, 1, Bytes(size_t(SPLASH_MAX_SIDE) * 4, 0x80)};
+    EXPECT_NO_THROW(BitmapFileFromPng(EncodePng(edge), Rgb{}));
+}
+
+TEST(PngArt, ATinyIconPictureIsCalledOnePixel) {
+    std::vector<std::string> notes;
+    IconFileFromPng(EncodePng(RgbaImage{1, 1, Bytes(4, 0xFF)}), &notes);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].rfind("the picture is 1 pixel on its longer side", 0), 0u) << notes[0];
 }
 
 }  // namespace

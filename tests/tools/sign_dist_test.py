@@ -24,6 +24,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
+from harness import fixtures
 from harness.pe import Pe
 
 TOVEMIRA, DIST, SOURCE = (Path(a).resolve() for a in sys.argv[1:4])
@@ -33,7 +34,7 @@ SELFTEST = "sample ok --selftest"
 
 
 def run(*args, env=None, check=False):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True, env=env, check=check)
+    return fixtures.run_tool(*args, text=True, env=env, check=check)
 
 
 def tovemira(*args, env=None):

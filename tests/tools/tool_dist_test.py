@@ -10,12 +10,12 @@ the PATH.
 """
 import json
 import os
-import struct
-import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
+
+from harness import fixtures
 
 TOVEMIRA, DIST, SOURCE = (Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
@@ -41,7 +41,7 @@ WRAPPED = dict(EMPTY_AND_FULL, **{"runtime.search": "true"})
 
 
 def run(*args, check=False):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True, check=check)
+    return fixtures.run_tool(*args, text=True, check=check)
 
 
 def tovemira(*args):
@@ -53,13 +53,6 @@ def inspect_json(path):
     if result.returncode != 0:
         raise AssertionError(result.stderr)
     return json.loads(result.stdout)
-
-
-def write_bitmap(path, width, height):
-    row = (width * 3 + 3) // 4 * 4
-    pixels = bytes(row * height)
-    dib = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 0, 0, 0, 0) + pixels
-    path.write_bytes(b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 54) + dib)
 
 
 def toml_text(value):
@@ -79,7 +72,7 @@ class Dist(unittest.TestCase):
         run("javac", "--release", "8", "-nowarn", "-d", classes, *sources, check=True)
         cls.jar = cls.dir / "app.jar"
         run("jar", "cfm", cls.jar, SOURCE / "examples/sample/MANIFEST.MF", "-C", classes, ".", check=True)
-        write_bitmap(cls.dir / "splash.bmp", 64, 48)
+        fixtures.write_bitmap(cls.dir / "splash.bmp", 64, 48)
 
         lines = ['jar = "app.jar"', f'icon = {toml_text(str(SOURCE / "resources/sample.ico"))}']
         splash = ['[splash]', 'image = "splash.bmp"']

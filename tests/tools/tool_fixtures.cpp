@@ -3,6 +3,7 @@
 #include "tools/pe/pe_image.h"
 #include "tools/pe/resource_tree.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -237,5 +238,17 @@ tovemira::VersionSettings FullVersionSettings() {
     v.copyright = "© 2026 Example";
     return v;
 }
+
+std::string ErrorOf(const std::function<void()> &run) {
+    try {
+        run();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+Watchdog::Watchdog(unsigned seconds) { alarm(seconds); }
+Watchdog::~Watchdog() { alarm(0); }
 
 }  // namespace fixtures

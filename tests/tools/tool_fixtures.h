@@ -5,9 +5,11 @@
 #define TOVEMIRA_TESTS_TOOLS_TOOL_FIXTURES_H
 
 #include "tools/base/bytes.h"
+#include "tools/pe/pe_image.h"
 #include "tools/pe/version_block.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,7 +24,7 @@ struct StubOptions {
     bool pe32Plus = false;
     bool checksum = true;           // store the image's checksum, as the linker does
     uint32_t headerSize = 0x400;    // SizeOfHeaders: room for further section headers
-    uint16_t subsystem = 2;         // 2 Windows GUI, 3 Windows console
+    uint16_t subsystem = tovemira::PE_SUBSYSTEM_GUI;   // or PE_SUBSYSTEM_CONSOLE
 };
 
 // A PE image (machine i386, or AMD64 for pe32Plus) of the given subsystem. A
@@ -67,6 +69,16 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The message of what `run` throws, or "(no error)".
+std::string ErrorOf(const std::function<void()> &run);
+
+// A test that would hang ends the whole run instead of waiting forever:
+// SIGALRM after `seconds`, cancelled when the object goes.
+struct Watchdog {
+    explicit Watchdog(unsigned seconds);
+    ~Watchdog();
 };
 
 }  // namespace fixtures

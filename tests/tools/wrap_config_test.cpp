@@ -1,5 +1,6 @@
 // The wrap config: readable keys to property ids, values stored exactly as
-// given, paths relative to the config, and a clear line for each mistake.
+// given, paths relative to the config, and a clear line for each mistake
+// (a --set that is not KEY=VALUE its own kind of error).
 #include "tools/config/wrap_config.h"
 
 #include "tools/base/bytes.h"
@@ -123,6 +124,20 @@ TEST(WrapConfig, ValuesAtTheirCapacityAreAccepted) {
     EXPECT_EQ(c.properties.at(10).size(), 127u);
     EXPECT_EQ(c.properties.at(12).size(), 2047u);
     EXPECT_EQ(c.properties.at(6), "123456789");
+}
+
+TEST(WrapConfig, SetSyntaxErrorsAreTheirOwnKind) {
+    for (const char *setting : {"min_version", "=11", "splash.=3", "min_version=[1,", "min_version.x.=1"}) {
+        SCOPED_TRACE(setting);
+        EXPECT_THROW(ParseWrapConfig("", fs::path(), {setting}, fs::path("a.jar")), SettingSyntaxError);
+    }
+    try {
+        ParseWrapConfig("", fs::path(), {"splash.timeout=[1]"}, fs::path("a.jar"));
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingSyntaxError &) {
+        ADD_FAILURE() << "a wrong value is not a syntax error";
+    } catch (const FormatError &) {
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The launcher image the packager writes: what the resource section holds,
-// and the headers kept consistent for every kind of stub.
+// the headers kept consistent for every kind of stub, and the stub's own
+// resources named when they are replaced.
 #include "tool_fixtures.h"
 #include "tools/launcher_file.h"
 #include "tools/pe/pe_image.h"
@@ -196,6 +197,15 @@ TEST(WrapImage, DamagedLauncherFilesAreReadSafely) {
         LauncherFile l = ReadLauncherFile(damaged);
         (void)CheckLauncherFile(l);
     }
+}
+
+TEST(WrapImage, TheStubsOwnResourcesAreNamedWhenReplaced) {
+    fixtures::StubOptions options;
+    options.sections = {".text", ".rsrc"};
+    std::vector<std::string> notes;
+    BuildLauncherImage(fixtures::Stub(options), LauncherContent{}, &notes);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "the stub's own resources are not kept: RCDATA 99 (language 1033)");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void PathsLeaveRoom(RuleFindings &f) {
         size_t used = text->size() + 1;  // the value and the "\" before it
         size_t room = used < PATH_CAPACITY ? PATH_CAPACITY - used : 0;
         if (room >= ROOM_WARNING) continue;
-        std::string head = PropertyName(*FindPropertyById(id)) +
+        std::string head = PropertyName(id) +
                            ": the launcher's directory, \"\\\" and this value must stay within " +
                            std::to_string(PATH_CAPACITY) + " characters; ";
         if (room == 0) f.Problem(head + "this value leaves no room for the directory");
@@ -94,7 +94,7 @@ void ConsoleShowsNoSplash(RuleFindings &f) {
     const char *fix = ": a console launcher shows no splash; remove it from the config ([splash])";
     for (uint16_t id : {PROP_SPLASH_ON, PROP_SPLASH_CLOSE_TITLE, PROP_SPLASH_SECONDS,
                         PROP_SPLASH_TIMEOUT_FAILS})
-        if (f.Stored(id)) f.Problem(PropertyName(*FindPropertyById(id)) + fix);
+        if (f.Stored(id)) f.Problem(PropertyName(id) + fix);
     if (f.settings.bitmap) f.Problem(std::string("splash.image (bitmap 1)") + fix);
 }
 
@@ -108,8 +108,8 @@ void SplashCanShow(RuleFindings &f) {
     if (seconds) {
         long long value = LeadingInteger(*seconds);
         if (value < PROP_SPLASH_SECONDS_MIN || value > PROP_SPLASH_SECONDS_MAX) {
-            std::string text = "splash.timeout (6): " + Shown(*seconds) + " is read as " + std::to_string(value) +
-                               ", outside " + std::to_string(PROP_SPLASH_SECONDS_MIN) + " to " +
+            std::string text = PropertyName(PROP_SPLASH_SECONDS) + ": " + Shown(*seconds) + " is read as " +
+                               std::to_string(value) + ", outside " + std::to_string(PROP_SPLASH_SECONDS_MIN) + " to " +
                                std::to_string(PROP_SPLASH_SECONDS_MAX);
             if (on) f.Problem(text);
             else f.Warning(text + " (unused while the splash is off)");
@@ -133,10 +133,12 @@ void RuntimeCanBeFound(RuleFindings &f) {
         ParseJavaVersion(floor->c_str(), &low);
         ParseJavaVersion(ceiling->c_str(), &high);
         if (low.count != 0 && high.count != 0 && CompareJavaVersions(&low, &high, high.count) > 0)
-            f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+            f.Problem(PropertyName(PROP_VERSION_CEILING) + " " + Shown(*ceiling) + " is below " +
+                      PropertyName(PROP_VERSION_FLOOR) + " " + Shown(*floor) +
                       ": no runtime can fall inside the window (versions compare as numbers)");
     } else if (*ceiling < *floor) {
-        f.Problem("max_version (3) " + Shown(*ceiling) + " is below min_version (2) " + Shown(*floor) +
+        f.Problem(PropertyName(PROP_VERSION_CEILING) + " " + Shown(*ceiling) + " is below " +
+                  PropertyName(PROP_VERSION_FLOOR) + " " + Shown(*floor) +
                   ": no installed runtime can fall inside the window (versions compare as texts, byte by byte)");
     }
 }
@@ -160,9 +162,9 @@ void ArgumentLineFits(RuleFindings &f) {
     if (arguments && !arguments->empty()) used += arguments->size() + 1;
     size_t room = used < ARGUMENT_LINE_CAPACITY ? ARGUMENT_LINE_CAPACITY - used : 0;
     if (room >= PATH_CAPACITY) return;
-    std::string head = "jvm_options (12) and app_args (13): the launcher builds the line options -jar \"<path>\" "
-                       "arguments, then the user's arguments, within " + std::to_string(ARGUMENT_LINE_CAPACITY) +
-                       " characters; these take " +
+    std::string head = PropertyName(PROP_RUNTIME_OPTIONS) + " and " + PropertyName(PROP_APP_ARGS) +
+                       ": the launcher builds the line options -jar \"<path>\" arguments, then the user's arguments, "
+                       "within " + std::to_string(ARGUMENT_LINE_CAPACITY) + " characters; these take " +
                        std::to_string(used) + ", which leaves " + std::to_string(room) +
                        " for the launcher's path and the user's arguments";
     size_t shortest = sizeof SHORTEST_LAUNCHER_PATH - 1;
@@ -182,26 +184,28 @@ void VersionWindowReadable(RuleFindings &f) {
         const std::string *text = f.Stored(id);
         JavaVersion version;
         if (!text || text->empty() || ParseJavaVersion(text->c_str(), &version)) continue;
-        f.Problem(PropertyName(*FindPropertyById(id)) + ": " + Shown(*text) +
+        f.Problem(PropertyName(id) + ": " + Shown(*text) +
                   " is no version the wider runtime search can read, so no runtime would fit the window; write "
                   "up to 6 numbers of at most 9 digits, such as 17 or 11.0.2");
     }
 }
 
-// In-process (15) runs the application in the launcher's own process: no
-// alias is made, and the app user model id (16) is set only then.
+// In-process runs the application in the launcher's own process: no alias
+// is made, and the app user model id is set only then.
 void InProcessSettings(RuleFindings &f) {
     bool inProcess = f.IsSet(PROP_IN_PROCESS);
     if (inProcess && f.IsSet(PROP_PROCESS_ALIAS))
-        f.Warning("in_process (15) and process_alias (9) are both set: in-process wins, no alias is made "
+        f.Warning(PropertyName(PROP_IN_PROCESS) + " and " + PropertyName(PROP_PROCESS_ALIAS) +
+                  " are both set: in-process wins, no alias is made "
                   "(the process already carries the launcher's name)");
     const std::string *id = f.Stored(PROP_APP_USER_MODEL_ID);
     if (!id) return;
     if (!inProcess)
-        f.Warning("app_user_model_id (16) is set but in_process is not true: the launcher sets it only "
-                  "when the application runs in its own process");
+        f.Warning(PropertyName(PROP_APP_USER_MODEL_ID) +
+                  " is set but in_process is not true: the launcher sets it only when the application runs in "
+                  "its own process");
     if (id->empty() || id->find_first_of(" \t") != std::string::npos)
-        f.Problem("app_user_model_id (16): " + Shown(*id) +
+        f.Problem(PropertyName(PROP_APP_USER_MODEL_ID) + ": " + Shown(*id) +
                   " is no valid id (Windows wants 1 to 128 characters without blanks, e.g. Company.Product)");
 }
 

@@ -6,6 +6,11 @@ std::string PropertyName(const PropertyInfo &info) {
     return std::string(info.key) + " (" + std::to_string(info.id) + ")";
 }
 
+std::string PropertyName(uint16_t id) {
+    const PropertyInfo *info = FindPropertyById(id);
+    return info ? PropertyName(*info) : "property " + std::to_string(id);
+}
+
 const PropertyInfo *FindPropertyById(uint16_t id) {
     for (const PropertyInfo &p : PropertyTable())
         if (p.id == id) return &p;

@@ -18,8 +18,10 @@ using PropertyInfo = PropertyDef;
 // The table, in id order.
 inline const PropertyInfo (&PropertyTable())[PROPERTY_DEF_COUNT] { return PROPERTY_DEFS; }
 
-// "key (id)", as findings name a property.
+// "key (id)", as findings name a property; for an id the table lacks,
+// "property id".
 std::string PropertyName(const PropertyInfo &info);
+std::string PropertyName(uint16_t id);
 
 // The entry for an id or a config key, or nullptr.
 const PropertyInfo *FindPropertyById(uint16_t id);

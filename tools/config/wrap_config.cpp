@@ -89,7 +89,6 @@ auto Checked(const toml::node &node, const std::string &key, F read) -> decltype
 std::string VersionText(const toml::node &node, const std::string &key, const VersionField &field) {
     std::string text = TextValue(node, key);
     if (text.empty()) Fail(node, key, "must not be empty");
-    if (text.find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
     size_t units = Utf8ToUtf16(text).size();
     if (units > VERSION_TEXT_CAPACITY)
         Fail(node, key, "too long: " + std::to_string(units) + " characters, at most " +

@@ -1,36 +1,8 @@
 // The wrap configuration: a TOML file naming the stub, the archive, the icon,
-// the splash bitmap and the launch properties to store.
-//
-//   stub = "tovemira-launcher.exe"   # optional; a bare name is looked up
-//                                    # beside the config, then beside tovemira
-//   jar = "app.jar"                  # required
-//   icon = "app.ico"                 # optional; a .ico, or a .png made into one
-//   output = "app.exe"               # optional; default: the jar's name with .exe
-//   runtime_dir, min_version, max_version, working_dir, error_title,
-//   jvm_options, app_args            # text properties (strings)
-//   process_alias, wait              # flags
-//   manifest = true                  # the application manifest; default true
-//   console = true                   # a command-line program: the console
-//                                    # stub (default false, the GUI stub)
-//   [splash]
-//   on, timeout_fails                # flags
-//   image = "splash.bmp", close_title = "...", timeout = 30
-//   background = "#ffffff"           # what a PNG splash image's transparency shows
-//   [version]                        # the version block, when given
-//   file_version, product_version, product_name, company, description, copyright
-//   [sign]                           # optional: sign the launcher in the same run
-//   pkcs12 = "cert.p12", password_env = "SIGN_PASSWORD"   # or password_file
-//   cert = "cert.pem", key = "key.pem"                     # instead of pkcs12
-//   timestamp = "http://...", name = "...", url = "..."
-//   command = "signer {in} {out}"    # any other signer instead
-//   timeout = 300                    # seconds the signer may take
-//   [runtime]
-//   search = "all"                   # optional: "all" (the default) stores
-//                                    # the flag of the wider installed-runtime
-//                                    # search; "legacy" leaves it out
-//   [messages]                       # optional: the launcher's messages
-//   language = "de"                  # a preset: en, de, fr, es or pt
-//   no_runtime = "..."               # a message of its own (any language)
+// the splash bitmap and the launch properties to store. Its keys, with an
+// example value and a line of help each, are the one list in
+// tools/config/config_keys.h (`tovemira init` writes them all, `wrap --help`
+// lists them); the reader refuses any other.
 //
 // Paths are relative to the config file's directory. Texts are stored exactly
 // as given (converted to Windows-1252), so an empty string is stored as a

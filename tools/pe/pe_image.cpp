@@ -189,7 +189,7 @@ std::vector<std::string> ImageFaults(const PeImage &pe) {
     if (!(pe.characteristics & FILE_EXECUTABLE))
         faults.push_back("the executable flag is cleared in the file header: Windows does not start it");
     if (pe.characteristics & FILE_DLL) faults.push_back("a DLL, not a program: Windows cannot start it");
-    if (pe.subsystem != 2 && pe.subsystem != 3)
+    if (pe.subsystem != PE_SUBSYSTEM_GUI && pe.subsystem != PE_SUBSYSTEM_CONSOLE)
         faults.push_back("its subsystem is " + SubsystemName(pe.subsystem) +
                          ": a launcher must be of the Windows GUI (or console) subsystem");
     for (const PeSection &s : pe.sections)
@@ -367,9 +367,9 @@ std::string MachineName(uint16_t machine) {
 
 std::string SubsystemName(uint16_t subsystem) {
     switch (subsystem) {
-    case 1: return "native";
-    case 2: return "Windows GUI";
-    case 3: return "Windows console";
+    case PE_SUBSYSTEM_NATIVE: return "native";
+    case PE_SUBSYSTEM_GUI: return "Windows GUI";
+    case PE_SUBSYSTEM_CONSOLE: return "Windows console";
     default: return "subsystem " + std::to_string(subsystem);
     }
 }

@@ -14,6 +14,9 @@ const uint16_t PE_MACHINE_I386 = 0x014C;
 const uint16_t PE_MACHINE_AMD64 = 0x8664;
 const uint32_t PE_DIRECTORY_RESOURCE = 2;
 const uint32_t PE_DIRECTORY_CERTIFICATE = 4;
+const uint16_t PE_SUBSYSTEM_NATIVE = 1;
+const uint16_t PE_SUBSYSTEM_GUI = 2;       // the GUI launcher
+const uint16_t PE_SUBSYSTEM_CONSOLE = 3;   // the console launcher
 
 struct PeSection {
     std::string name;          // up to 8 characters, as stored

@@ -67,10 +67,6 @@ ArchiveEnd FindArchiveEnd(ByteView file, uint64_t archiveStart, uint64_t searchE
 
 uint32_t WholeFileChecksum(ByteView file, const PeImage &pe) { return PeChecksum(file, PeChecksumOffset(pe)); }
 
-uint32_t ImageChecksum(ByteView file, const PeImage &pe) {
-    return PeChecksum(ByteView(file.data, size_t(std::min<uint64_t>(pe.imageEnd, file.size))), PeChecksumOffset(pe));
-}
-
 bool HoldsEndRecordSignature(ByteView bytes) {
     return std::search(bytes.data, bytes.data + bytes.size, END_SIGNATURE_BYTES, END_SIGNATURE_BYTES + 4) !=
            bytes.data + bytes.size;

@@ -48,10 +48,8 @@ SignatureInfo ReadSignatureInfo(ByteView file, const PeImage &pe);
 // record starts, or a ZIP64 one; found == false when there is none.
 ArchiveEnd FindArchiveEnd(ByteView file, uint64_t archiveStart, uint64_t searchEnd);
 
-// The PE checksum computed over the whole file (what signing tools write)
-// and over the image alone (what `tovemira wrap` writes).
+// The PE checksum computed over the whole file (what signing tools write).
 uint32_t WholeFileChecksum(ByteView file, const PeImage &pe);
-uint32_t ImageChecksum(ByteView file, const PeImage &pe);
 
 // File offset of the security (certificate table) entry of the data
 // directory; the image must have one.

@@ -129,12 +129,6 @@ bool ParseTimeoutSeconds(const std::string &text, int64_t *seconds) {
     return true;
 }
 
-std::string SignerName(const SignerChoice &choice) {
-    if (choice.command.empty()) return choice.program;
-    std::vector<std::string> words = SplitCommandWords(choice.command);
-    return words.empty() ? std::string("the signing command") : words[0];
-}
-
 void CheckSigner(const SignerChoice &c) {
     if (!c.command.empty()) {
         if (!c.pkcs12.empty() || !c.cert.empty() || !c.key.empty() || !c.timestamp.empty() || !c.name.empty() ||

@@ -80,10 +80,6 @@ void RefuseOverwritingSignerInputs(const SignerChoice &choice, const std::filesy
 // blotted out, is in the message) or leaves `out` missing or empty.
 void RunSigner(const SignerChoice &choice, const std::filesystem::path &in, const std::filesystem::path &out);
 
-// Which signer `choice` runs, for messages: "osslsigncode" or the first
-// word of the command.
-std::string SignerName(const SignerChoice &choice);
-
 }  // namespace tovemira
 
 #endif

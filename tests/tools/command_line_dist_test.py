@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The built `tovemira` never harms an input and says what went wrong well.
+"""The built `tovemira`'s command line: it never harms an input and says what went wrong well.
 
-    tool_safety_dist_test.py TOVEMIRA DIST
+    PYTHONPATH=tests command_line_dist_test.py TOVEMIRA DIST
 
 An output that is a signing input (by any name) is refused; inputs that are
 not regular files are refused at once; a mistyped option never echoes the
@@ -11,12 +11,12 @@ must hold tovemira-launcher.exe.
 """
 import os
 import stat
-import subprocess
 import sys
 import tempfile
 import unittest
-import zipfile
 from pathlib import Path
+
+from harness import fixtures
 
 TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
 del sys.argv[1:3]
@@ -24,20 +24,14 @@ STUB = DIST / "tovemira-launcher.exe"
 
 
 def tovemira(*args, timeout=60, **kwargs):
-    return subprocess.run([str(TOVEMIRA), *map(str, args)], capture_output=True, timeout=timeout, **kwargs)
-
-
-def write_jar(path):
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: com.acme.Editor\r\n\r\n")
-        z.writestr("com/acme/Editor.class", b"\xca\xfe\xba\xbe")
+    return fixtures.run_tool(TOVEMIRA, *args, timeout=timeout, **kwargs)
 
 
 class Safety(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="tovemira-safety-")
         self.dir = Path(self.tmp.name)
-        write_jar(self.dir / "app.jar")
+        fixtures.write_jar(self.dir / "app.jar", main_class="com.acme.Editor")
 
     def tearDown(self):
         self.tmp.cleanup()
@@ -168,7 +162,7 @@ class Safety(unittest.TestCase):
 
     def test_messages_on_stderr_are_utf8_whatever_the_bytes_of_a_name(self):
         name = os.fsencode(self.dir) + b"/caf\xe9.exe"
-        result = subprocess.run([os.fsencode(TOVEMIRA), b"check", name], capture_output=True, timeout=60)
+        result = tovemira(b"check", name)
         self.assertEqual(result.returncode, 3)
         result.stderr.decode("utf-8")   # raises on a raw byte
         self.assertIn("caf\u00e9.exe: no such file", result.stderr.decode())

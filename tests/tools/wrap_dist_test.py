@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The built `tovemira` refusing what would not work, and never harming a file.
+"""The built `tovemira wrap` refusing what would not work, and never harming a file.
 
-    PYTHONPATH=tests tool_refusal_test.py TOVEMIRA DIST
+    PYTHONPATH=tests wrap_dist_test.py TOVEMIRA DIST
 
 Each bad input gets its message ("tovemira: error: FILE: CAUSE. FIX."), its
 exit code (0 done, 1 problems, 2 usage, 3 file error) and leaves no file
@@ -21,53 +21,18 @@ import sys
 import tempfile
 import time
 import unittest
-import zlib
 from pathlib import Path
 
+from harness import fixtures
 from harness.pe import Pe
 
 TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
 del sys.argv[1:3]
 STUB = DIST / "tovemira-launcher.exe"
-MANIFEST = b"Manifest-Version: 1.0\r\nMain-Class: Main\r\n\r\n"
 
 
 def tovemira(*args, **kwargs):
-    return subprocess.run([str(TOVEMIRA), *map(str, args)], capture_output=True, **kwargs)
-
-
-def write_jar(path, entries, manifest=MANIFEST, zip64=False):
-    """A stored ZIP written by hand: META-INF/MANIFEST.MF, then `entries`
-    (name, bytes). With zip64, ZIP64 end records as a JAR tool writes them
-    past 65,535 entries (their offsets relative to the archive's first byte)."""
-    local, central = bytearray(), bytearray()
-    for name, data in [("META-INF/MANIFEST.MF", manifest)] + list(entries):
-        name = name.encode() if isinstance(name, str) else name
-        crc, offset = zlib.crc32(data), len(local)
-        local += struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, crc, len(data), len(data), len(name), 0)
-        local += name + data
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, crc, len(data), len(data),
-                               len(name), 0, 0, 0, 0, 0, offset)
-        central += name
-    count = len(entries) + 1
-    tail = b""
-    if zip64:
-        end64 = len(local) + len(central)
-        tail += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, len(central), len(local))
-        tail += struct.pack("<IIQI", 0x07064B50, 0, end64, 1)
-        count = 0xFFFF
-    tail += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0)
-    path.write_bytes(bytes(local) + bytes(central) + tail)
-
-
-def write_bitmap(path, width=8, height=8, gap=0, offset=None, compression=0):
-    row = (width * 3 + 3) // 4 * 4
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, compression, row * height, 0, 0, 0, 0)
-    pixels = bytes(range(256)) * (row * height // 256 + 1)
-    pixels = pixels[: row * height]
-    off = 54 + gap if offset is None else offset
-    body = header + bytes(gap) + pixels
-    path.write_bytes(b"BM" + struct.pack("<IHHI", 14 + len(body), 0, 0, off) + body)
+    return fixtures.run_tool(TOVEMIRA, *args, **kwargs)
 
 
 def patched_stub(path, characteristics=0, section_name=None):
@@ -97,8 +62,8 @@ class Refusals(unittest.TestCase):
 
     def setUp(self):
         self.work = Path(tempfile.mkdtemp(dir=self.dir))
-        write_jar(self.work / "app.jar", [("Main.class", self.main_class)])
-        write_bitmap(self.work / "splash.bmp")
+        fixtures.write_stored_jar(self.work / "app.jar", [("Main.class", self.main_class)])
+        fixtures.write_bitmap(self.work / "splash.bmp", 8, 8)
 
     def config(self, text, name=None):
         self.configs = getattr(self, "configs", 0) + 1
@@ -122,10 +87,10 @@ class Refusals(unittest.TestCase):
         w = self.work
         patched_stub(w / "dll.exe", characteristics=0x2000)
         patched_stub(w / "unstripped.exe", section_name=b"/4")
-        write_bitmap(w / "past-end.bmp", offset=10_000)
-        write_bitmap(w / "into-header.bmp", offset=20)
-        write_bitmap(w / "rle.bmp", compression=1)
-        write_jar(w / "no-main.jar", [], manifest=b"Manifest-Version: 1.0\r\n\r\n")
+        fixtures.write_bitmap(w / "past-end.bmp", 8, 8, offset=10_000)
+        fixtures.write_bitmap(w / "into-header.bmp", 8, 8, offset=20)
+        fixtures.write_bitmap(w / "rle.bmp", 8, 8, compression=1)
+        fixtures.write_stored_jar(w / "no-main.jar", [], manifest=b"Manifest-Version: 1.0\r\n\r\n")
         ok = 'min_version = "1.8"\n'
         splash = '[splash]\non = true\nimage = "splash.bmp"\ntimeout = '
         cases = [
@@ -182,7 +147,7 @@ class Refusals(unittest.TestCase):
                     (alone / "tovemira").write_bytes(TOVEMIRA.read_bytes())
                     (alone / "tovemira").chmod(0o755)
                     before = sorted(os.listdir(self.work))
-                    result = subprocess.run([str(alone / "tovemira"), *map(str, args)], capture_output=True)
+                    result = fixtures.run_tool(alone / "tovemira", *args)
                     self.assertEqual(result.returncode, code)
                     for fragment in fragments:
                         self.assertIn(fragment, result.stderr.decode())
@@ -267,7 +232,7 @@ class Refusals(unittest.TestCase):
     def test_a_zip64_jar_still_runs_under_java_once_wrapped(self):
         w = self.work
         entries = [("Main.class", self.main_class)] + [(f"d/{i}", b"") for i in range(70_000)]
-        write_jar(w / "fat.jar", entries, zip64=True)
+        fixtures.write_stored_jar(w / "fat.jar", entries, zip64=True)
         self.assertEqual(subprocess.run(["java", "-jar", w / "fat.jar"], capture_output=True, text=True).stdout,
                          "main ran\n")
         config = self.config('min_version = "1.8"\n').read_text().replace("app.jar", "fat.jar")
@@ -294,7 +259,7 @@ class Refusals(unittest.TestCase):
 
     def test_json_is_valid_utf8_for_every_input(self):
         w = self.work
-        write_jar(w / "odd.jar", [("Main.class", self.main_class)],
+        fixtures.write_stored_jar(w / "odd.jar", [("Main.class", self.main_class)],
                   manifest=b"Manifest-Version: 1.0\r\nMain-Class: M\xffain\xc3\r\n\r\n")
         config = self.config('min_version = "1.8"\n').read_text().replace("app.jar", "odd.jar")
         (w / "odd.toml").write_text(config)
