@@ -1,6 +1,14 @@
 // LaunchState: the one process-wide record of settings and progress. It is
 // zero when the process starts and never reset; each field is written only by
 // the operations named beside it. Capacities count the terminating NUL.
+//
+// The other process-wide storage, each kept beside the one code that uses
+// it: errorTitle (core/messages.cpp, the reports' caption); the wider
+// search's state in progress, `search` (runtime/runtime_discovery.cpp); two
+// scratch buffers kept out of the stack, the release file's head
+// (ReleaseVersion) and the PE header (VisitImportedDlls); and in
+// platform/win32.cpp the armed timer's callback and, on i686, the JLI_Launch
+// thunk's target.
 #ifndef TOVEMIRA_LAUNCH_STATE_H
 #define TOVEMIRA_LAUNCH_STATE_H
 
