@@ -1,15 +1,31 @@
 // LaunchState: the one process-wide record of settings and progress. It is
 // zero when the process starts and never reset; each field is written only by
 // the operations named beside it. Capacities count the terminating NUL.
+//
+// The other process-wide storage, each kept beside the one code that uses
+// it: errorTitle (core/messages.cpp, the reports' caption); the wider
+// search's state in progress, `search` (runtime/runtime_discovery.cpp); two
+// scratch buffers kept out of the stack, the release file's head
+// (ReleaseVersion) and the PE header (VisitImportedDlls); and in
+// platform/win32.cpp the armed timer's callback and, on i686, the JLI_Launch
+// thunk's target.
 #ifndef TOVEMIRA_LAUNCH_STATE_H
 #define TOVEMIRA_LAUNCH_STATE_H
 
 #include "core/launch_ids.h"
+#include "core/paths.h"
 #include "platform/platform.h"
 
 #include <stdint.h>
 
 const uint32_t STILL_ACTIVE_STATUS = 259;   // exit status of a process that still runs
+
+// Where the runtime home came from (LaunchState::runtimeSource). The wider
+// search reports its row's number instead (its first two rows are these two
+// keys), JAVA_HOME the row count + 1.
+const int32_t RUNTIME_SOURCE_NONE = 0;                  // beside the launcher, or nothing found yet
+const int32_t RUNTIME_SOURCE_RUNTIME_ENVIRONMENT = 1;   // JavaSoft's runtime-environment key
+const int32_t RUNTIME_SOURCE_DEVELOPMENT_KIT = 2;       // JavaSoft's development-kit key; the runtime in "\jre"
 
 // Most entries of the in-process argv: argv[0], one word for every two
 // characters of a full argument line, and the closing null.
@@ -18,7 +34,7 @@ const int LAUNCH_ARGV_MAX = 2 + (int)PROP_OPTIONS_SIZE / 2;
 struct LaunchState {
     char splashCloseTitle[PROP_TITLE_SIZE]; // ShowSplash
     char argumentLine[PROP_OPTIONS_SIZE]; // BuildArgumentLine
-    char runtimePath[260];        // PrepareLaunch, FindInstalledRuntime, MakeProcessAlias
+    char runtimePath[PATH_SIZE];      // PrepareLaunch, FindInstalledRuntime, MakeProcessAlias
     char workDir[PROP_PATH_SIZE]; // PrepareLaunch
     char bestVersion[128];        // ScanVersionKeys
     char versionCeiling[PROP_VERSION_SIZE]; // PrepareLaunch
@@ -26,7 +42,7 @@ struct LaunchState {
     int32_t splashOn;             // LauncherMain; cleared when the splash is hidden
     int32_t waitForApp;           // LauncherMain
     uint32_t childExitCode;       // ReadChildExitCode
-    int32_t runtimeSource;        // 0 none, 1 runtime-environment key, 2 development-kit key; the wider search: its row's number
+    int32_t runtimeSource;        // RUNTIME_SOURCE_*; the wider search: its row's number
     PlatformProcess childProcess; // LauncherMain (PLATFORM_SPAWN_FAILED after a failed start)
     PlatformWindow splashWindow;  // StartWatchdog
     int32_t splashSecondsLeft;    // ShowSplash, WatchdogTick
@@ -34,7 +50,7 @@ struct LaunchState {
     PlatformFileStatus fileStatus; // every successful file-status query
     int32_t inProcess;            // PrepareLaunch: the application runs on childProcess, a thread
     void *jliLaunch;              // LoadLaunchLibrary: JLI_Launch of the runtime's jli.dll
-    char launcherPath[260];       // PrepareLaunch
+    char launcherPath[PATH_SIZE];     // PrepareLaunch
     int32_t launchArgc;           // SplitArgumentLine
     char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
     char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine

@@ -5,7 +5,12 @@
 
 #include <string.h>
 
-const uint32_t PATH_UNITS = 260;
+const uint32_t PATH_UNITS = PATH_SIZE;   // a wide path, its zero unit included
+
+// The same bound under the names of the layers that cannot include this
+// header: the platform's directory listing and the packager's path properties.
+static_assert(sizeof PlatformFindEntry().name == PATH_SIZE, "a listed name is one path buffer");
+static_assert(PROP_PATH_SIZE == PATH_SIZE, "a path property fits one path buffer");
 
 // Converts `wide` into `narrow` (`size` bytes) when it comes back unchanged
 // from the ANSI code page. Returns 1, or 0 when something was lost or the
@@ -30,7 +35,7 @@ int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE])
     return length != 0 && length < PATH_UNITS && LosslessNarrow(shortForm, narrow, NARROW_PATH_SIZE);
 }
 
-int LauncherPath(char path[260])
+int LauncherPath(char path[PATH_SIZE])
 {
     PlatformModule image = PlatformImageHandle();
     if (image == nullptr)
@@ -47,7 +52,7 @@ int LauncherPath(char path[260])
     char narrow[NARROW_PATH_SIZE];
     if (!NarrowPath(wide, narrow))
         return LAUNCHER_PATH_NOT_ANSI;
-    if (!TextCopy(path, 260, narrow))
+    if (!TextCopy(path, PATH_SIZE, narrow))
         return LAUNCHER_PATH_TOO_LONG;
     const char *slash = strrchr(path, '\\');
     if (slash == nullptr)
@@ -67,7 +72,7 @@ int RuntimePresent(const char *home)
 {
     if (home[0] == '\0')
         return 0;
-    char exe[260];
+    char exe[PATH_SIZE];
     if (!TextCopy(exe, sizeof exe, home) || !RuntimeExePath(exe, sizeof exe))
         return 0;
     PlatformFileStatus status;

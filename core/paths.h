@@ -9,28 +9,34 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Size of every path buffer, its NUL included: the system's path limit
+// (MAX_PATH), in bytes for a narrow path and in units for a wide one.
+const size_t PATH_SIZE = 260;
+
 // The runtime's program below its home: bin\javaw.exe, or bin\java.exe in
 // the console launcher. Every runtime test and search looks for it.
 constexpr const char *RUNTIME_EXE_SUFFIX = CONSOLE_LAUNCHER ? "\\bin\\java.exe" : "\\bin\\javaw.exe";
 
+// Longest program path that the launch can quote in PATH_SIZE bytes.
+const size_t PROGRAM_PATH_MAX = PATH_SIZE - 3;
+
 // Longest runtime home the launcher takes: its program path, the home and
-// "\bin\javaw.exe" (the longer of the two names), must fit the 260-byte
+// "\bin\javaw.exe" (the longer of the two names), must fit the PATH_SIZE
 // quoted program path with its two double quotes (257 characters), so the
 // home holds at most 243.
-const size_t RUNTIME_HOME_MAX = 243;
-// Longest program path that SpawnRuntime can quote in 260 bytes.
-const size_t PROGRAM_PATH_MAX = 257;
+const size_t RUNTIME_HOME_MAX = PROGRAM_PATH_MAX - (sizeof "\\bin\\javaw.exe" - 1);
+static_assert(RUNTIME_HOME_MAX == 243, "a runtime home holds at most 243 characters");
 
 // LauncherPath's result when the running image's file name fills the whole
-// buffer (the platform cut it) or its narrow form does not fit 260 bytes.
+// buffer (the platform cut it) or its narrow form does not fit PATH_SIZE bytes.
 const int LAUNCHER_PATH_TOO_LONG = -2;
 // LauncherPath's result when neither the path nor its short form converts
 // to the ANSI code page without loss.
 const int LAUNCHER_PATH_NOT_ANSI = -3;
 
-// A narrow form twice as long as a 260-unit wide path holds any double-byte
-// text.
-const size_t NARROW_PATH_SIZE = 2 * 260;
+// A narrow form twice as long as a PATH_SIZE-unit wide path holds any
+// double-byte text.
+const size_t NARROW_PATH_SIZE = 2 * PATH_SIZE;
 
 // Turns `wide`, the path of an existing file or directory of at most 259
 // units, into a path the narrow (ANSI) calls reach it by, in `narrow`: the
@@ -39,14 +45,14 @@ const size_t NARROW_PATH_SIZE = 2 * 260;
 // serves (narrow then holds nothing of use).
 int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE]);
 
-// Writes the running image's full path into `path` (260 bytes, zero-filled
+// Writes the running image's full path into `path` (PATH_SIZE bytes, zero-filled
 // by the caller), in the ANSI code page: the path the system reports, or,
 // when that holds characters the code page lacks, its short (8.3) form.
 // Returns the index of its last backslash; -1 when the image's handle or
 // file name cannot be had or the name holds no backslash;
 // LAUNCHER_PATH_TOO_LONG when the name fills the whole buffer;
 // LAUNCHER_PATH_NOT_ANSI when no form converts without loss.
-int LauncherPath(char path[260]);
+int LauncherPath(char path[PATH_SIZE]);
 
 // Appends RUNTIME_EXE_SUFFIX to the runtime home in `home` (a buffer of
 // `size` bytes). Returns 1, or 0 when it does not fit (home unchanged).

@@ -11,9 +11,7 @@
 #ifndef TOVEMIRA_VARIANT_H
 #define TOVEMIRA_VARIANT_H
 
-#ifndef TOVEMIRA_CONSOLE_LAUNCHER
-#define TOVEMIRA_CONSOLE_LAUNCHER 0
-#endif
+#include "platform/platform.h"   // TOVEMIRA_CONSOLE_LAUNCHER's default
 
 // 1 in the console launcher, 0 in the GUI launcher. A runtime started in
 // the launcher's own process takes its "javaw" flag as the negation: the

@@ -17,20 +17,15 @@ typedef int (*JliLaunchEntry)(int argc, char **argv, int jargc, const char **jar
                               const char *pname, const char *lname, unsigned char javaargs,
                               unsigned char cpwildcard, unsigned char javaw, int32_t ergo);
 
-static int IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Writes into buf (260 bytes) the full form (every level resolved, "\"
+// Writes into buf (PATH_SIZE bytes) the full form (every level resolved, "\"
 // throughout) of `head`, at most its first `count` bytes, followed by
 // `tail`. 0 when it cannot be had.
 static int FullPathOf(char *buf, const char *head, size_t count, const char *tail)
 {
-    char joined[260] = "";
+    char joined[PATH_SIZE] = "";
     int fits = TextAppendCount(joined, sizeof joined, head, count);
     fits &= TextAppend(joined, sizeof joined, tail);
-    return fits && PlatformFullPath(joined, buf, 260) != 0;
+    return fits && PlatformFullPath(joined, buf, PATH_SIZE) != 0;
 }
 
 // jli.dll takes its runtime first from the running program's place: the
@@ -41,7 +36,7 @@ static int OtherRuntimeAbove(const char *launcherPath, int dirLength, const char
 {
     static const char *const BELOW[] = {"\\..\\bin", "\\..\\jre\\bin"};
     for (const char *below : BELOW) {
-        char candidate[260], probe[260];
+        char candidate[PATH_SIZE], probe[PATH_SIZE];
         PlatformFileStatus status;
         if (FullPathOf(candidate, launcherPath, (size_t)dirLength, below)
             && FullPathOf(probe, candidate, sizeof candidate, "\\java.dll") && PlatformStat(probe, &status))
@@ -53,13 +48,14 @@ static int OtherRuntimeAbove(const char *launcherPath, int dirLength, const char
 int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLength)
 {
     // <home>\bin holds jli.dll and the DLLs the runtime loads by name later
-    // (its C runtime): it stays among the DLL directories. Without jli.dll
-    // there is nothing to ask: the flag is not even read.
-    char bin[260], library[260];
+    // (its C runtime): it stays among the DLL directories.
+    char bin[PATH_SIZE], library[PATH_SIZE];
     if (!FullPathOf(bin, launchState.runtimePath, sizeof bin, "\\bin")
-        || !FullPathOf(library, bin, sizeof bin, "\\jli.dll") || !PlatformFileExists(library)
-        || !ReadFlagProperty(module, PROP_IN_PROCESS) || OtherRuntimeAbove(launcherPath, dirLength, bin)
-        || !PlatformSetDllDirectory(bin))
+        || !FullPathOf(library, bin, sizeof bin, "\\jli.dll") || !PlatformFileExists(library))
+        return 0;
+    // Without jli.dll there is nothing to ask: the flag is not even read.
+    int asked = ReadFlagProperty(module, PROP_IN_PROCESS);
+    if (!asked || OtherRuntimeAbove(launcherPath, dirLength, bin) || !PlatformSetDllDirectory(bin))
         return 0;
     // No jli.dll (before Java 7), another bitness (error 193), no export.
     PlatformModule jli = PlatformLoadModule(library);
@@ -70,59 +66,10 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
     return 0;
 }
 
-// Every byte written stands for a byte read, and a word's NUL for the blank
-// or the NUL after it: the words take at most the line's bytes, and each
-// word but the last takes two of them with its blank.
-static_assert(sizeof launchState.launchWords >= sizeof launchState.argumentLine, "the words fit");
-static_assert(LAUNCH_ARGV_MAX >= 2 + (int)sizeof launchState.argumentLine / 2, "argv holds every word");
-
-void SplitArgumentLine(void)
-{
-    char *out = launchState.launchWords;
-    const char *p = launchState.argumentLine;
-    int argc = 0;
-    launchState.launchArgv[argc++] = launchState.launcherPath;
-    for (;;) {
-        while (IsBlank(*p))
-            p++;
-        if (*p == '\0')
-            break;
-        launchState.launchArgv[argc++] = out;
-        int quoted = 0;
-        while (*p != '\0' && (quoted || !IsBlank(*p))) {
-            size_t slashes = 0;
-            while (p[slashes] == '\\')
-                slashes++;
-            if (slashes != 0) {
-                // Plain unless a quote follows: then 2n give n and the quote
-                // still opens or closes, 2n+1 give n and a literal quote.
-                size_t kept = p[slashes] == '"' ? slashes / 2 : slashes;
-                for (size_t i = 0; i < kept; i++)
-                    *out++ = '\\';
-                p += slashes;
-                if (*p == '"' && slashes % 2 != 0)
-                    *out++ = *p++;
-            } else if (*p == '"') {
-                if (quoted && p[1] == '"') {
-                    *out++ = '"';        // "" inside quotes: one quote, still quoted
-                    p++;
-                } else {
-                    quoted = !quoted;
-                }
-                p++;
-            } else {
-                if (PlatformIsLeadByte((unsigned char)*p) && p[1] != '\0')
-                    *out++ = *p++;       // a two-byte character stays whole
-                *out++ = *p++;
-            }
-        }
-        *out++ = '\0';
-    }
-    launchState.launchArgv[argc] = nullptr;
-    launchState.launchArgc = argc;
-}
-
-unsigned char JliJavawFlag(void)
+// The javaw argument of JLI_Launch: 1, so that the runtime reports its own
+// errors in a message box as its javaw.exe does. A console variant gives 0
+// (errors on standard error, as java.exe).
+static unsigned char JliJavawFlag(void)
 {
     return CONSOLE_LAUNCHER ? 0 : 1;   // the console launcher's errors go to its console
 }

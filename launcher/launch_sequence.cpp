@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include "launcher/argument_line.h"
+
 #include "core/launch_state.h"
 #include "core/messages.h"
 #include "core/text.h"
@@ -10,35 +12,6 @@
 #include "splash/watchdog.h"
 
 #include <string.h>
-
-static const int SPAWN_NO_WAIT = 1;
-
-static int IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-const char *CommandLineTail(const char *commandLine)
-{
-    const char *p = commandLine;
-    while (IsBlank(*p))
-        p++;
-    // The program name: a quoted one runs to the closing quote (or the end,
-    // when the quote is never closed), an unquoted one to the first blank.
-    if (*p == '"') {
-        p++;
-        while (*p != '\0' && *p != '"')
-            p++;
-        if (*p == '"')
-            p++;
-    } else {
-        while (*p != '\0' && !IsBlank(*p))
-            p++;
-    }
-    while (IsBlank(*p))
-        p++;
-    return p;
-}
 
 int StartupShowState(uint32_t flags, uint32_t showWindow)
 {
@@ -166,6 +139,32 @@ int PrepareLaunch(const char *tail)
     return 1;
 }
 
+// Starts launchState.runtimePath without waiting, its command line the
+// quoted path, a blank and launchState.argumentLine. Returns the process
+// handle, or PLATFORM_SPAWN_FAILED (then PlatformErrorText tells why).
+static PlatformProcess SpawnRuntime(void)
+{
+    char quoted[PATH_SIZE] = "";
+    if (!AppendQuoted(quoted, sizeof quoted, launchState.runtimePath))
+        return PLATFORM_SPAWN_FAILED;   // PrepareLaunch keeps the program path short enough
+    return PlatformSpawn(launchState.runtimePath, quoted, launchState.argumentLine);
+}
+
+// Starts the application without waiting, into childProcess: in-process
+// JLI_Launch on a thread of its own, else the runtime's program. Returns 1,
+// or 0 after reporting MSG_SPAWN_FAILED (the watchdog's timer stopped
+// first: no tick may read the failure value while the message is open).
+static int StartApplication(void)
+{
+    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary) : SpawnRuntime();
+    if (launchState.childProcess != PLATFORM_SPAWN_FAILED)
+        return 1;
+    if (!CONSOLE_LAUNCHER)
+        StopWatchdog();
+    ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
+    return 0;
+}
+
 // The console launcher's launch: the runtime (in-process: JLI_Launch on a
 // thread of its own) shares the launcher's console and standard handles;
 // Ctrl+C and Ctrl+Break reach it while the launcher lives on; the launcher
@@ -174,12 +173,8 @@ int PrepareLaunch(const char *tail)
 static int RunInConsole(void)
 {
     PlatformSurviveConsoleInterrupts();
-    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary)
-                                                     : SpawnRuntime(SPAWN_NO_WAIT);
-    if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
-        ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
+    if (!StartApplication())
         return 1;
-    }
     launchState.childExitCode = 1;
     PlatformWaitEnded(launchState.childProcess);
     ReadChildExitCode();
@@ -212,13 +207,8 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
 
     // 5. Start the runtime without waiting: JLI_Launch on a thread of its
     //    own, or the runtime's program.
-    launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary)
-                                                     : SpawnRuntime(SPAWN_NO_WAIT);
-    if (launchState.childProcess == PLATFORM_SPAWN_FAILED) {
-        StopWatchdog(); // no tick may read the failure value while the message is open
-        ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
+    if (!StartApplication())
         return 1;
-    }
 
     // 6. Unwatched: done; the application runs on by itself.
     if (!watched)

@@ -1,7 +1,9 @@
 // The platform seam: every operating-system service the launcher uses, in
 // portable types. platform/win32.cpp defines these on Windows; the unit tests
 // define them in memory (tests/unit/fake_*.cpp). Nothing outside platform/
-// includes a system header or tests for _WIN32.
+// includes a Windows header or tests for _WIN32; the launcher's code above
+// the seam uses only the C library's <stddef.h>, <stdint.h>, <string.h>
+// and <stdlib.h> (atoi), whose functions msvcrt provides.
 //
 // Conventions: handles are opaque pointer-sized values; texts are narrow,
 // NUL-terminated, in the ANSI code page; buffers are caller-owned and passed
@@ -12,6 +14,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+// The variant the objects are compiled for (core/variant.h): the build sets
+// 1 for the console launcher; without it they are the GUI launcher's. The
+// one default for the logic above the seam and for platform/win32.cpp.
+#ifndef TOVEMIRA_CONSOLE_LAUNCHER
+#define TOVEMIRA_CONSOLE_LAUNCHER 0
+#endif
 
 typedef void *PlatformModule;    // a loaded image (HMODULE); null is the running image for resources
 typedef void *PlatformWindow;    // a window (HWND)
@@ -96,7 +105,7 @@ int PlatformCopyFile(const char *source, const char *target, int failIfExists);
 
 // One entry of a wildcard listing (_findfirst/_findnext).
 struct PlatformFindEntry {
-    char name[260];     // the entry's (long) name, without its directory
+    char name[260];     // the entry's (long) name, without its directory (MAX_PATH bytes)
     int32_t isDirectory;
 };
 

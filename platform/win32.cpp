@@ -1,7 +1,8 @@
 // The platform seam on Windows: every operation of platform/platform.h with
 // the Win32 and msvcrt calls it stands for, and the process entry.
 //
-// This is the only file of the launcher that includes system headers. The
+// This is the only file of the launcher that includes Windows headers (the
+// code above the seam uses the C library's <string.h> and <stdlib.h> too). The
 // executable is linked without the compiler's C start-up code: the entry
 // below is the image's entry point, msvcrt.dll initialises itself when it is
 // loaded, and exit() runs the runtime library's exit processing.
@@ -203,9 +204,6 @@ int PlatformProcessEnded(PlatformProcess process)
 // TOVEMIRA_CONSOLE_LAUNCHER=1 (core/variant.h). In the GUI launcher they do
 // nothing: an import stays in an image even when the code calling it is
 // dropped, so they must not call into the system there.
-#ifndef TOVEMIRA_CONSOLE_LAUNCHER
-#define TOVEMIRA_CONSOLE_LAUNCHER 0
-#endif
 static const int consoleImage = TOVEMIRA_CONSOLE_LAUNCHER;
 
 // Ctrl+C and Ctrl+Break are handled by letting them pass: the program on the

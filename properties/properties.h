@@ -1,6 +1,16 @@
 // The launch properties: RCDATA resources (ids 1 to PROP_LAST, language
 // 1024, declared in core/launch_ids.h) of the launcher's own image, each a
 // text followed by a NUL byte.
+//
+// Two ways reach the same file's resources, so a property has one value
+// either way. PrepareLaunch reads through the launcher module: the file
+// opened by its full path (PlatformLoadModule(launcherPath)) at its step 2,
+// an opening that also checks that the path it found names a loadable image
+// (MSG_EXE_NOT_FOUND otherwise). That handle is PrepareLaunch's own and is
+// not kept: every read after it (LauncherMain's splash and wait flags, the
+// splash set-up, the app user model id) and the message catalogue's
+// overrides, which a report may need before step 2, pass the null module,
+// the running image, which needs no handle and is always there.
 #ifndef TOVEMIRA_PROPERTIES_H
 #define TOVEMIRA_PROPERTIES_H
 

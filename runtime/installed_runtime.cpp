@@ -9,10 +9,33 @@
 
 #include <string.h>
 
-const char RUNTIME_ENVIRONMENT_KEY[] = "SOFTWARE\\JavaSoft\\Java Runtime Environment";
-const char DEVELOPMENT_KIT_KEY[] = "SOFTWARE\\JavaSoft\\Java Development Kit";
-
 static const char JRE_SUFFIX[] = "\\jre";
+
+// Reports MSG_VERSION_NOT_FOUND with the version window, then opens the
+// Java download page; the console launcher instead ends its report line
+// with the page's address in parentheses.
+static void ReportVersionNotFound(void)
+{
+    if (CONSOLE_LAUNCHER) {
+        // A console opens no page: the one line says where Java is.
+        char window[512];
+        TextCopy(window, sizeof window, launchState.versionFloor);
+        if (launchState.versionCeiling[0] != '\0') {
+            TextAppend(window, sizeof window, " - ");
+            TextAppend(window, sizeof window, launchState.versionCeiling);
+        }
+        TextAppend(window, sizeof window, " (");
+        TextAppend(window, sizeof window, JAVA_DOWNLOAD_PAGE);
+        TextAppend(window, sizeof window, ")");
+        ReportError(MSG_VERSION_NOT_FOUND, window);
+        return;
+    }
+    if (launchState.versionCeiling[0] != '\0')
+        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor, " - ", launchState.versionCeiling);
+    else
+        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor);
+    OpenJavaDownloadPage();
+}
 
 int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size)
 {
@@ -43,29 +66,6 @@ int InstalledRuntimeBranch(PlatformModule module, char *runtimePath, size_t size
     return 1;
 }
 
-void ReportVersionNotFound(void)
-{
-    if (CONSOLE_LAUNCHER) {
-        // A console opens no page: the one line says where Java is.
-        char window[512];
-        TextCopy(window, sizeof window, launchState.versionFloor);
-        if (launchState.versionCeiling[0] != '\0') {
-            TextAppend(window, sizeof window, " - ");
-            TextAppend(window, sizeof window, launchState.versionCeiling);
-        }
-        TextAppend(window, sizeof window, " (");
-        TextAppend(window, sizeof window, JAVA_DOWNLOAD_PAGE);
-        TextAppend(window, sizeof window, ")");
-        ReportError(MSG_VERSION_NOT_FOUND, window);
-        return;
-    }
-    if (launchState.versionCeiling[0] != '\0')
-        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor, " - ", launchState.versionCeiling);
-    else
-        ReportError(MSG_VERSION_NOT_FOUND, launchState.versionFloor);
-    OpenJavaDownloadPage();
-}
-
 // Byte-string order: the first differing byte decides by its unsigned
 // value, and a name that begins a longer one orders before it.
 static int CompareVersions(const char *a, const char *b)
@@ -77,7 +77,11 @@ static int CompareVersions(const char *a, const char *b)
     return *x - *y;
 }
 
-void ScanVersionKeys(PlatformKey key, int32_t source)
+// Reads every subkey name of `key` (open to enumerate) and takes into
+// bestVersion each one inside the window that is strictly greater than it,
+// setting runtimeSource to `source`. Names longer than bestVersion can hold
+// are passed over. Neither opens nor closes the key.
+static void ScanVersionKeys(PlatformKey key, int32_t source)
 {
     char name[1024];
     memset(name, 0, sizeof name);
@@ -99,7 +103,11 @@ void ScanVersionKeys(PlatformKey key, int32_t source)
     }
 }
 
-int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t size)
+// Reads text value `valueName` of the open `key` into dst, a buffer of
+// `size` bytes: the value's data up to its first zero byte. Returns 1; 0
+// (dst untouched) when the value cannot be read, is longer than 1024 bytes,
+// holds no zero byte, or its text does not fit `size`.
+static int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t size)
 {
     unsigned char data[1024];
     uint32_t dataSize = sizeof data;
@@ -120,7 +128,7 @@ int ReadRegistryText(PlatformKey key, const char *valueName, char *dst, size_t s
 // no room for bin\javaw.exe.
 static int ReadJavaHome(PlatformKey key, char *runtimePath, size_t size)
 {
-    size_t suffix = launchState.runtimeSource == 2 ? strlen(JRE_SUFFIX) : 0;
+    size_t suffix = launchState.runtimeSource == RUNTIME_SOURCE_DEVELOPMENT_KIT ? strlen(JRE_SUFFIX) : 0;
     size_t room = size < RUNTIME_HOME_MAX + 1 ? size : RUNTIME_HOME_MAX + 1;
     if (room <= suffix)
         return 0;
@@ -134,19 +142,19 @@ static int ReadJavaHome(PlatformKey key, char *runtimePath, size_t size)
 
 int FindInstalledRuntime(char *runtimePath, size_t size)
 {
-    static const char *const keys[2] = {RUNTIME_ENVIRONMENT_KEY, DEVELOPMENT_KIT_KEY};
-    for (int32_t source = 1; source <= 2; source++) {
+    char path[1024];
+    for (int32_t source = RUNTIME_SOURCE_RUNTIME_ENVIRONMENT; source <= RUNTIME_SOURCE_DEVELOPMENT_KIT; source++) {
         PlatformKey key = nullptr;
-        if (PlatformRegOpenMachineKey(keys[source - 1], PLATFORM_KEY_QUERY_VALUE | PLATFORM_KEY_ENUMERATE, &key) != 0)
+        RuntimeKeyPath(path, sizeof path, &RUNTIME_SOURCES[source - 1], 0);
+        if (PlatformRegOpenMachineKey(path, PLATFORM_KEY_QUERY_VALUE | PLATFORM_KEY_ENUMERATE, &key) != 0)
             continue;
         ScanVersionKeys(key, source);
         PlatformRegCloseKey(key);
     }
-    if (launchState.runtimeSource == 0)
+    if (launchState.runtimeSource == RUNTIME_SOURCE_NONE)
         return 0;
 
-    char path[1024];
-    TextCopy(path, sizeof path, keys[launchState.runtimeSource - 1]);
+    RuntimeKeyPath(path, sizeof path, &RUNTIME_SOURCES[launchState.runtimeSource - 1], 0);
     TextAppend(path, sizeof path, "\\");
     TextAppend(path, sizeof path, launchState.bestVersion);
     PlatformKey version = nullptr;

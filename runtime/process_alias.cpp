@@ -10,10 +10,10 @@
 
 const char ALIAS_DIR_NAME[] = "tovemira-tmp";
 
-// "dir\name" into path (260 bytes); 0 when it does not fit.
-static int JoinPath(char path[260], const char *dir, const char *name)
+// "dir\name" into path (PATH_SIZE bytes); 0 when it does not fit.
+static int JoinPath(char path[PATH_SIZE], const char *dir, const char *name)
 {
-    return TextCopy(path, 260, dir) & TextAppend(path, 260, "\\") & TextAppend(path, 260, name);
+    return TextCopy(path, PATH_SIZE, dir) & TextAppend(path, PATH_SIZE, "\\") & TextAppend(path, PATH_SIZE, name);
 }
 
 // 1 when `name` really ends in ".exe" in any letter case. A wildcard listing
@@ -40,7 +40,7 @@ static int EndsInExe(const char *name)
 // deleted stay, directories and other files are never touched.
 static void ClearAliasDirectory(const char *aliasDir)
 {
-    char pattern[260];
+    char pattern[PATH_SIZE];
     if (!JoinPath(pattern, aliasDir, "*.exe"))
         return;
     PlatformFindEntry entry;
@@ -51,7 +51,7 @@ static void ClearAliasDirectory(const char *aliasDir)
         entry.name[sizeof entry.name - 1] = '\0';
         if (entry.isDirectory || !EndsInExe(entry.name))
             continue;
-        char victim[260];
+        char victim[PATH_SIZE];
         if (JoinPath(victim, aliasDir, entry.name))
             PlatformDeleteFile(victim);
     } while (PlatformFindNext(listing, &entry));
@@ -74,8 +74,8 @@ static int CopyOrReuse(const char *source, const char *target, int32_t sourceSiz
 
 // Directory paths of one alias: the runtime's bin and the alias directory.
 struct AliasDirs {
-    char bin[260];
-    char alias[260];
+    char bin[PATH_SIZE];
+    char alias[PATH_SIZE];
 };
 
 // An import visitor: a DLL that lies in the runtime's bin goes into the
@@ -84,7 +84,7 @@ struct AliasDirs {
 static int CopyImportFromBin(const char *dllName, void *context)
 {
     const AliasDirs *dirs = (const AliasDirs *)context;
-    char source[260], target[260];
+    char source[PATH_SIZE], target[PATH_SIZE];
     // A name that is not a plain file name cannot be one of bin's files.
     if (dllName[strcspn(dllName, "\\/:")] || !JoinPath(source, dirs->bin, dllName)
         || !JoinPath(target, dirs->alias, dllName))
@@ -105,7 +105,7 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     // Every path first, so that a path too long touches nothing on disk.
     AliasDirs dirs;
     char *aliasDir = dirs.alias;
-    char source[260], aliasFile[260];
+    char source[PATH_SIZE], aliasFile[PATH_SIZE];
     int fits = TextCopy(source, sizeof source, runtimePath);
     fits &= RuntimeExePath(source, sizeof source);
     fits &= JoinPath(dirs.bin, runtimePath, "bin");

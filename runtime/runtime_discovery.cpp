@@ -57,8 +57,28 @@ constexpr bool RowsConsistent(void)
 }
 static_assert(RowsConsistent(), "a row of RUNTIME_SOURCES names no key, path or value, or is out of number");
 
+// The first two rows are the two JavaSoft version keys that the search
+// without PROP_RUNTIME_SEARCH reads (FindInstalledRuntime), in its order.
+constexpr bool IsJavaSoft(const char *vendor)
+{
+    const char name[] = "JavaSoft";
+    for (int i = 0; i < (int)sizeof name; i++)
+        if (vendor[i] != name[i])
+            return false;
+    return true;
+}
+constexpr bool JavaSoftRowsFirst(void)
+{
+    const RuntimeSource &environment = RUNTIME_SOURCES[RUNTIME_SOURCE_RUNTIME_ENVIRONMENT - 1];
+    const RuntimeSource &kit = RUNTIME_SOURCES[RUNTIME_SOURCE_DEVELOPMENT_KIT - 1];
+    return environment.keys[0] == KEY_JAVA_RUNTIME_ENVIRONMENT && environment.keys[1] == 0 && !environment.jreBelow
+        && kit.keys[0] == KEY_JAVA_DEVELOPMENT_KIT && kit.keys[1] == 0 && kit.jreBelow
+        && IsJavaSoft(environment.vendor) && IsJavaSoft(kit.vendor);
+}
+static_assert(JavaSoftRowsFirst(), "the first two rows of RUNTIME_SOURCES are JavaSoft's two version keys");
+
 static const size_t HOME_SIZE = RUNTIME_HOME_MAX + 1;
-static const uint32_t WIDE_UNITS = 260;   // a home as read, its zero unit included
+static const uint32_t WIDE_UNITS = PATH_SIZE;   // a home as read, its zero unit included
 
 // The search in progress: the window, the best candidate so far and where
 // its home goes. One search runs at a time.
@@ -216,11 +236,11 @@ static void ScanKey(int root, uint32_t view, char *path, const char *below, cons
             break;
         name[sizeof name - 1] = '\0';
         path[keyLength] = '\0';
-        TextAppend(path, 260, "\\");
-        TextAppend(path, 260, name);
+        TextAppend(path, PATH_SIZE, "\\");
+        TextAppend(path, PATH_SIZE, name);
         PlatformKey version = nullptr;
         uint16_t home[WIDE_UNITS];
-        if (TextAppend(path, 260, below) && PlatformRegOpenKey(root, path, PLATFORM_KEY_QUERY_VALUE | view, &version) == 0) {
+        if (TextAppend(path, PATH_SIZE, below) && PlatformRegOpenKey(root, path, PLATFORM_KEY_QUERY_VALUE | view, &version) == 0) {
             int read = ReadHomeWide(version, RUNTIME_HOME_VALUES[row->value], home);
             PlatformRegCloseKey(version);
             if (read)
@@ -231,15 +251,21 @@ static void ScanKey(int root, uint32_t view, char *path, const char *below, cons
     PlatformRegCloseKey(key);
 }
 
+int RuntimeKeyPath(char *path, size_t size, const RuntimeSource *row, int twin)
+{
+    int fits = TextCopy(path, size, "SOFTWARE\\");
+    fits &= TextAppend(path, size, row->vendor);
+    fits &= TextAppend(path, size, RUNTIME_KEYS[row->keys[twin]]);
+    return fits;
+}
+
 // The keys of `row` under `root` in `view`, its JRE twin after its key, and
 // under each its path below, then that path's twin.
 static void ScanSource(int root, uint32_t view, const RuntimeSource *row)
 {
     for (int key = 0; key < 2 && row->keys[key] != 0; key++) {
-        char path[260];
-        TextCopy(path, sizeof path, "SOFTWARE\\");
-        TextAppend(path, sizeof path, row->vendor);
-        TextAppend(path, sizeof path, RUNTIME_KEYS[row->keys[key]]);
+        char path[PATH_SIZE];
+        RuntimeKeyPath(path, sizeof path, row, key);
         for (int below = 0; below < 2 && row->below[below] != 0; below++)
             ScanKey(root, view, path, RUNTIME_BELOW[row->below[below]], row);
     }

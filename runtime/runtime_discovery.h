@@ -40,6 +40,10 @@ extern const char16_t *const RUNTIME_HOME_VALUES[];
 extern const RuntimeSource RUNTIME_SOURCES[];
 extern const int RUNTIME_SOURCE_COUNT;
 
+// Writes "SOFTWARE\<vendor><key>" of `row` into path (`size` bytes): its
+// key, or with `twin` 1 its twin's. Returns 1, or 0 when it does not fit.
+int RuntimeKeyPath(char *path, size_t size, const RuntimeSource *row, int twin);
+
 // DiscoverRuntime's result when runtimes inside the window were found but
 // none has bin\javaw.exe.
 const int DISCOVERY_JAVAW_MISSING = -1;

@@ -1,7 +1,8 @@
 // The splash window and the one-second watchdog. One hidden STATIC window
 // owns timer 1; with the splash flag it also shows bitmap 1, centred. Each
 // tick counts the splash down, looks for the application's window among all
-// top-level window titles, and reads the runtime process's exit status.
+// top-level window titles, and reads the application's exit status (the
+// runtime process's, or in-process the launch thread's).
 #include "splash/watchdog.h"
 
 #include "core/launch_state.h"
@@ -70,6 +71,21 @@ void EndWatching(PlatformWindow window)
     PlatformPostQuit(0);
 }
 
+// Window-enumeration callback: hides the splash when the window's title (its
+// first 127 characters) contains splashCloseTitle or the Java runtime's error
+// window title. `extra` is ignored. Always returns non-zero (go on).
+int MatchSplashCloseWindow(PlatformWindow window, intptr_t)
+{
+    char title[128];
+    if (PlatformWindowTitle(window, title, sizeof title) == 0)
+        return 1;
+    title[sizeof title - 1] = '\0';
+    if (strstr(title, launchState.splashCloseTitle) != nullptr
+        || strstr(title, RUNTIME_ERROR_WINDOW_TITLE) != nullptr)
+        HideSplash();
+    return 1;
+}
+
 // The splash phase of a tick: count down and watch the titles, or, once the
 // count is spent, hide the splash and report a time-out when that is an error.
 void SplashTick(PlatformWindow window)
@@ -92,22 +108,10 @@ void SplashTick(PlatformWindow window)
     }
 }
 
-} // namespace
-
-int StartWatchdog(PlatformModule image, int showState)
-{
-    launchState.splashWindow = PlatformCreateSplashWindow(image);
-    if (launchState.splashWindow == nullptr) {
-        ReportError(MSG_SPLASH_WINDOW);
-        return 0;
-    }
-    if (launchState.splashOn && !ShowSplash(image, showState))
-        return 0;
-    if (!PlatformSetTimer(launchState.splashWindow, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, WatchdogTick))
-        return 0;
-    return 1;
-}
-
+// Reads the splash settings (time-out, time-out-is-error, close title) from
+// the running image, gives splashWindow bitmap 1 of `image`, centres it on the
+// primary screen and shows it with `showState`. Needs splashWindow. Returns
+// non-zero on success, 0 after reporting why not.
 int ShowSplash(PlatformModule image, int showState)
 {
     if (!ReadSplashSeconds())
@@ -139,6 +143,22 @@ int ShowSplash(PlatformModule image, int showState)
     return 1;
 }
 
+} // namespace
+
+int StartWatchdog(PlatformModule image, int showState)
+{
+    launchState.splashWindow = PlatformCreateSplashWindow(image);
+    if (launchState.splashWindow == nullptr) {
+        ReportError(MSG_SPLASH_WINDOW);
+        return 0;
+    }
+    if (launchState.splashOn && !ShowSplash(image, showState))
+        return 0;
+    if (!PlatformSetTimer(launchState.splashWindow, WATCHDOG_TIMER_ID, WATCHDOG_PERIOD_MS, WatchdogTick))
+        return 0;
+    return 1;
+}
+
 void WatchdogTick(PlatformWindow window)
 {
     if (launchState.splashOn)
@@ -157,18 +177,6 @@ void WatchdogTick(PlatformWindow window)
     }
     if (!launchState.splashOn && !launchState.waitForApp)
         EndWatching(launchState.splashWindow);
-}
-
-int MatchSplashCloseWindow(PlatformWindow window, intptr_t)
-{
-    char title[128];
-    if (PlatformWindowTitle(window, title, sizeof title) == 0)
-        return 1;
-    title[sizeof title - 1] = '\0';
-    if (strstr(title, launchState.splashCloseTitle) != nullptr
-        || strstr(title, RUNTIME_ERROR_WINDOW_TITLE) != nullptr)
-        HideSplash();
-    return 1;
 }
 
 void StopWatchdog(void)

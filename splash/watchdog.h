@@ -1,5 +1,7 @@
 // The splash window and the one-second watchdog that also waits for the
-// application. All of it runs on the launcher's only thread.
+// application. All of it runs on the launcher's main thread; in-process the
+// application runs on a launch thread of its own, whose end the watchdog
+// waits for as it would for the runtime's process.
 #ifndef TOVEMIRA_WATCHDOG_H
 #define TOVEMIRA_WATCHDOG_H
 
@@ -16,20 +18,9 @@ const uint32_t WATCHDOG_PERIOD_MS = 1000;
 // has been reported (or, for a timer that cannot be armed, silently).
 int StartWatchdog(PlatformModule image, int showState);
 
-// Reads the splash settings (time-out, time-out-is-error, close title) from
-// the running image, gives splashWindow bitmap 1 of `image`, centres it on the
-// primary screen and shows it with `showState`. Needs splashWindow. Returns
-// non-zero on success, 0 after reporting why not.
-int ShowSplash(PlatformModule image, int showState);
-
 // Timer callback: counts the splash down, watches window titles, reads the
 // runtime's exit status and ends the message loop when watching is over.
 void WatchdogTick(PlatformWindow window);
-
-// Window-enumeration callback: hides the splash when the window's title (its
-// first 127 characters) contains splashCloseTitle or the Java runtime's error
-// window title. `extra` is ignored. Always returns non-zero (go on).
-int MatchSplashCloseWindow(PlatformWindow window, intptr_t extra);
 
 // Stops timer 1 when the splash window exists, so that no tick runs while a
 // start failure is reported. Harmless when the watchdog was never started.

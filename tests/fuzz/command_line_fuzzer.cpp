@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 
 #include "core/messages.h"
+#include "launcher/argument_line.h"
 #include "launcher/launcher.h"
 #include "properties/properties.h"
 #include "tests/unit/fake_platform.h"

@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 
 #include "core/messages.h"
+#include "launcher/argument_line.h"
 #include "launcher/launcher.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
@@ -45,7 +46,8 @@ void PlaceMachine(FuzzedDataProvider &input, const std::string &launcherDir)
         FakeAddFile(launcherDir + "/jre\\bin\\javaw.exe", input.ConsumeIntegralInRange<int32_t>(1, 1000));
     if (input.ConsumeBool())
         FakeAddFile(launcherDir + "\\tovemira-tmp", 5);
-    const char *const roots[2] = {RUNTIME_ENVIRONMENT_KEY, DEVELOPMENT_KIT_KEY};
+    const char *const roots[2] = {"SOFTWARE\\JavaSoft\\Java Runtime Environment",
+                                    "SOFTWARE\\JavaSoft\\Java Development Kit"};
     int versions = input.ConsumeIntegralInRange(0, 4);
     for (int i = 0; i < versions; i++) {
         const char *root = roots[input.ConsumeIntegralInRange(0, 1)];

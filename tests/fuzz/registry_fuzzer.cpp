@@ -14,7 +14,8 @@
 
 namespace {
 
-const char *const kRoots[2] = {RUNTIME_ENVIRONMENT_KEY, DEVELOPMENT_KIT_KEY};
+const char *const kRoots[2] = {"SOFTWARE\\JavaSoft\\Java Runtime Environment",
+                               "SOFTWARE\\JavaSoft\\Java Development Kit"};
 const size_t kNameBuffer = 1024;   // the scan's name buffer, in characters
 
 std::string Lower(std::string s)

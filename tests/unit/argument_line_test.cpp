@@ -1,9 +1,14 @@
-// The runtime's argument line and program path.
+// The argument words (launcher/argument_line.cpp): the arguments tail cut
+// from the command line, the runtime's argument line and program path, and
+// the argv split against the runtime's rules for the in-process launch.
 #include "tests/unit/launch_fixture.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
+
+using Words = std::vector<std::string>;
 
 const std::string kJar = "-jar \"C:\\Apps\\Tool\\tool.exe\"";
 
@@ -108,6 +113,96 @@ TEST_F(ArgumentLineTest, ALineOfExactlyItsCapacityFitsAndOneMoreIsRefused)
             ExpectOnlyReport(TooLongText(c.refusedItem), "Erro");
         }
     }
+}
+
+TEST(CommandLineTail, SkipsTheProgramNameAndTheBlanksAroundIt)
+{
+    struct Case {
+        const char *line;
+        const char *tail;
+    } cases[] = {
+        {"\"C:\\Apps\\Tool\\tool.exe\" a b", "a b"},
+        {"tool.exe", ""},
+        {"tool.exe   x  ", "x  "},
+        {"\"C:\\Apps\\Tool\\tool.exe", ""},                 // quote never closed
+        {"\"tool.exe\"-x", "-x"},                            // tail right after the quote
+        {"tool.exe\tx", "x"},                                // a tab is a blank
+        {"  \t tool.exe \t y", "y"},                         // blanks before the name
+        {"too\"l x\".exe z", "x\".exe z"},                   // a quote inside an unquoted name
+        {"\"C:\\My Apps\\tool.exe\" \"a b\" c\\\"d", "\"a b\" c\\\"d"},   // passed on unchanged
+        {"", ""},
+        {"\"\"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(CommandLineTail(c.line), c.tail) << c.line;
+}
+
+TEST(CommandLineTail, TailPointsIntoTheGivenLine)
+{
+    const char *line = "tool.exe rest";
+    EXPECT_EQ(CommandLineTail(line), line + 9);
+}
+
+// Splits `line` as the in-process launch does; the words after argv[0].
+Words Split(const std::string &line)
+{
+    std::strcpy(launchState.launcherPath, kLauncher.c_str());
+    std::strcpy(launchState.argumentLine, line.c_str());
+    SplitArgumentLine();
+    EXPECT_EQ(launchState.launchArgv[0], launchState.launcherPath);
+    EXPECT_EQ(launchState.launchArgv[launchState.launchArgc], nullptr);
+    return Words(launchState.launchArgv + 1, launchState.launchArgv + launchState.launchArgc);
+}
+
+// The rules of Microsoft's C runtime since Visual C++ 2008 (its
+// parse_cmdline; CommandLineToArgvW agrees but for "" inside quotes), which
+// the runtime's javaw.exe applies to the same line.
+TEST(SplitArgumentLine, SplitsAsTheRuntimesLauncherDoes)
+{
+    struct Row {
+        const char *name;
+        std::string line;
+        Words words;
+    } rows[] = {
+        {"plain words", "-Xmx64m -jar \"C:\\Apps\\Tool\\tool.exe\"", {"-Xmx64m", "-jar", "C:\\Apps\\Tool\\tool.exe"}},
+        {"runs of blanks and tabs", " a \t  b\t", {"a", "b"}},
+        {"a quoted part inside a word", "-Dtitle=\"My App\"x y", {"-Dtitle=My Appx", "y"}},
+        {"an empty quoted word", "\"\" x \"\"", {"", "x", ""}},
+        {"backslashes without a quote stay", "C:\\dir\\\\x\\ y\\", {"C:\\dir\\\\x\\", "y\\"}},
+        {"one backslash before a quote: a literal quote", "a\\\"b", {"a\"b"}},
+        {"two backslashes before a quote: one, and the quote opens", "a\\\\\"b c\"", {"a\\b c"}},
+        {"three backslashes before a quote: one and a literal quote", "a\\\\\\\"b c", {"a\\\"b", "c"}},
+        {"a quoted path ending in a backslash", "\"C:\\my dir\\\\\" next", {"C:\\my dir\\", "next"}},
+        {"two quotes inside quotes: one literal quote", "\"a\"\"b c\"", {"a\"b c"}},
+        {"an unclosed quote runs to the end", "x \"a b ", {"x", "a b "}},
+        {"nothing but blanks", " \t ", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Split(row.line), row.words);
+    }
+}
+
+TEST(SplitArgumentLine, KeepsTheSecondByteOfATwoByteCharacter)
+{
+    FakeReset();
+    // Code page 932: 0x83 0x5C is one character whose second byte is "\".
+    fake.leadBytes = {0x83};
+    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\x5C" "a b"}));
+    fake.leadBytes.clear();
+    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\"a", "b"}));
+}
+
+TEST(SplitArgumentLine, HoldsTheFullestLine)
+{
+    std::string line;
+    while (line.size() + 2 < sizeof launchState.argumentLine)
+        line += "a ";
+    line += "b";
+    ASSERT_EQ(line.size() + 1, sizeof launchState.argumentLine);
+    Words words = Split(line);
+    EXPECT_EQ(words.size(), sizeof launchState.argumentLine / 2);
+    EXPECT_EQ(words.back(), "b");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The application in the launcher's own process (property 15) on the fake
-// machine: the argv split against the runtime's rules, the choice between
+// machine: the choice between
 // jli.dll and the spawned javaw.exe, the hand-off to the launch thread and
 // the watchdog on it, and the app user model id (property 16).
 #include "tests/unit/fake_window.h"
@@ -14,68 +14,6 @@ using Words = std::vector<std::string>;
 
 const std::string kHome = "C:\\Apps\\Tool\\jre";
 const std::string kJli = kHome + "\\bin\\jli.dll";
-
-// Splits `line` as the in-process launch does; the words after argv[0].
-Words Split(const std::string &line)
-{
-    std::strcpy(launchState.launcherPath, kLauncher.c_str());
-    std::strcpy(launchState.argumentLine, line.c_str());
-    SplitArgumentLine();
-    EXPECT_EQ(launchState.launchArgv[0], launchState.launcherPath);
-    EXPECT_EQ(launchState.launchArgv[launchState.launchArgc], nullptr);
-    return Words(launchState.launchArgv + 1, launchState.launchArgv + launchState.launchArgc);
-}
-
-// The rules of Microsoft's C runtime since Visual C++ 2008 (its
-// parse_cmdline; CommandLineToArgvW agrees but for "" inside quotes), which
-// the runtime's javaw.exe applies to the same line.
-TEST(SplitArgumentLine, SplitsAsTheRuntimesLauncherDoes)
-{
-    struct Row {
-        const char *name;
-        std::string line;
-        Words words;
-    } rows[] = {
-        {"plain words", "-Xmx64m -jar \"C:\\Apps\\Tool\\tool.exe\"", {"-Xmx64m", "-jar", "C:\\Apps\\Tool\\tool.exe"}},
-        {"runs of blanks and tabs", " a \t  b\t", {"a", "b"}},
-        {"a quoted part inside a word", "-Dtitle=\"My App\"x y", {"-Dtitle=My Appx", "y"}},
-        {"an empty quoted word", "\"\" x \"\"", {"", "x", ""}},
-        {"backslashes without a quote stay", "C:\\dir\\\\x\\ y\\", {"C:\\dir\\\\x\\", "y\\"}},
-        {"one backslash before a quote: a literal quote", "a\\\"b", {"a\"b"}},
-        {"two backslashes before a quote: one, and the quote opens", "a\\\\\"b c\"", {"a\\b c"}},
-        {"three backslashes before a quote: one and a literal quote", "a\\\\\\\"b c", {"a\\\"b", "c"}},
-        {"a quoted path ending in a backslash", "\"C:\\my dir\\\\\" next", {"C:\\my dir\\", "next"}},
-        {"two quotes inside quotes: one literal quote", "\"a\"\"b c\"", {"a\"b c"}},
-        {"an unclosed quote runs to the end", "x \"a b ", {"x", "a b "}},
-        {"nothing but blanks", " \t ", {}},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(Split(row.line), row.words);
-    }
-}
-
-TEST(SplitArgumentLine, KeepsTheSecondByteOfATwoByteCharacter)
-{
-    FakeReset();
-    // Code page 932: 0x83 0x5C is one character whose second byte is "\".
-    fake.leadBytes = {0x83};
-    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\x5C" "a b"}));
-    fake.leadBytes.clear();
-    EXPECT_EQ(Split("\x83\x5C\"a b\""), (Words{"\x83\"a", "b"}));
-}
-
-TEST(SplitArgumentLine, HoldsTheFullestLine)
-{
-    std::string line;
-    while (line.size() + 2 < sizeof launchState.argumentLine)
-        line += "a ";
-    line += "b";
-    ASSERT_EQ(line.size() + 1, sizeof launchState.argumentLine);
-    Words words = Split(line);
-    EXPECT_EQ(words.size(), sizeof launchState.argumentLine / 2);
-    EXPECT_EQ(words.back(), "b");
-}
 
 class InProcessTest : public LaunchTest {
 protected:

@@ -6,6 +6,7 @@
 
 #include "core/launch_state.h"
 #include "core/messages.h"
+#include "launcher/argument_line.h"
 #include "launcher/launcher.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"

@@ -1,6 +1,7 @@
 // The launch sequence on the fake machine: the failure reports and exit
 // codes, the joins to the launcher's directory, the working directory, the
-// order and source of the property reads, and the start of the runtime.
+// order and source of the property reads, the start of the runtime, and the
+// show state and arguments tail taken at process start-up.
 #include "tests/unit/launch_fixture.h"
 
 #include <functional>
@@ -284,6 +285,29 @@ TEST_F(LaunchTest, ARuntimeThatCannotBeStartedIsReportedWithTheSystemTextOnASeco
     EXPECT_EQ(Launch(), 1);
     ExpectOnlyReport("Um erro ocorreu ao abrir a aplica\xE7\xE3o...\nNo such file or directory", "Erro");
     EXPECT_EQ(launchState.childProcess, PLATFORM_SPAWN_FAILED);
+}
+
+TEST(StartupShowState, UsesTheShowWindowValueOnlyWithItsFlag)
+{
+    struct Case {
+        uint32_t flags, showWindow;
+        int expected;
+    } cases[] = {
+        {0, 0, 10}, {0, 7, 10}, {1, 0, 0}, {1, 7, 7}, {1, 2, 2}, {0x101, 3, 3}, {0x100, 3, 10},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StartupShowState(c.flags, c.showWindow), c.expected) << c.flags << " " << c.showWindow;
+}
+
+TEST_F(LaunchTest, ProcessEntryPassesTheTailOnToTheRuntime)
+{
+    fake.commandLine = "\"" + kLauncher + "\"  one \"two three\" ";
+    FakeSetProperty(PROP_RUNTIME_DIR, "jre");
+    PlaceJavaw("C:\\Apps\\Tool\\jre");
+
+    EXPECT_EQ(ProcessEntry(), 0);
+    ASSERT_EQ(fake.spawns.size(), 1u);
+    EXPECT_EQ(fake.spawns[0].argumentLine, "-jar \"" + kLauncher + "\" one \"two three\" ");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 // (/proc/self/exe, here this test) with the environment it wants; without
 // it, it runs in the calling process.
 #include "core/launch_state.h"
+#include "launcher/argument_line.h"
 #include "launcher/launcher.h"
 #include "tests/unit/fake_platform.h"
 

@@ -1,4 +1,4 @@
-// The launcher's own path read through the wide call: the path itself when
+// The launcher's own path (core/paths.cpp) read through the wide call: the path itself when
 // the ANSI code page holds it, its short form when it does not, and a report
 // when neither serves. The fake's code page is Latin-1.
 #include "tests/unit/launch_fixture.h"
