@@ -1,6 +1,7 @@
 // What the launcher and the packager must agree on, declared once: the ids,
 // config keys, names and capacities of the launch properties (RCDATA,
-// language 1024) and the ids and config keys of the message overrides.
+// language 1024), and the ids, config keys and texts of the launcher's
+// messages, whose overrides are resources too.
 // The launcher uses the constants; the packager builds its tables from the
 // arrays. Plain data: nothing here needs the C++ runtime.
 #ifndef TOVEMIRA_LAUNCH_IDS_H
@@ -52,51 +53,106 @@ enum class PropertyKind : uint8_t { Text, Flag };
 struct PropertyDef {
     uint16_t id;
     const char *key;        // config key, also the name inspect shows
-    const char *constant;   // the launcher's name for it
     PropertyKind kind;
     uint16_t capacity;      // most characters the launcher holds, NUL not counted; 0 for flags
 };
 
 // Every property, in id order.
 inline constexpr PropertyDef PROPERTY_DEFS[] = {
-    {PROP_RUNTIME_DIR, "runtime_dir", "PROP_RUNTIME_DIR", PropertyKind::Text, PROP_PATH_SIZE - 1},
-    {PROP_VERSION_FLOOR, "min_version", "PROP_VERSION_FLOOR", PropertyKind::Text, PROP_VERSION_SIZE - 1},
-    {PROP_VERSION_CEILING, "max_version", "PROP_VERSION_CEILING", PropertyKind::Text, PROP_VERSION_SIZE - 1},
-    {PROP_SPLASH_ON, "splash.on", "PROP_SPLASH_ON", PropertyKind::Flag, 0},
-    {PROP_SPLASH_CLOSE_TITLE, "splash.close_title", "PROP_SPLASH_CLOSE_TITLE", PropertyKind::Text,
-     PROP_TITLE_SIZE - 1},
-    {PROP_SPLASH_SECONDS, "splash.timeout", "PROP_SPLASH_SECONDS", PropertyKind::Text, PROP_SECONDS_SIZE - 1},
-    {PROP_SPLASH_TIMEOUT_FAILS, "splash.timeout_fails", "PROP_SPLASH_TIMEOUT_FAILS", PropertyKind::Flag, 0},
-    {PROP_WORK_DIR, "working_dir", "PROP_WORK_DIR", PropertyKind::Text, PROP_PATH_SIZE - 1},
-    {PROP_PROCESS_ALIAS, "process_alias", "PROP_PROCESS_ALIAS", PropertyKind::Flag, 0},
-    {PROP_ERROR_TITLE, "error_title", "PROP_ERROR_TITLE", PropertyKind::Text, PROP_TITLE_SIZE - 1},
-    {PROP_WAIT_FOR_APP, "wait", "PROP_WAIT_FOR_APP", PropertyKind::Flag, 0},
-    {PROP_RUNTIME_OPTIONS, "jvm_options", "PROP_RUNTIME_OPTIONS", PropertyKind::Text, PROP_OPTIONS_SIZE - 1},
-    {PROP_APP_ARGS, "app_args", "PROP_APP_ARGS", PropertyKind::Text, PROP_APP_ARGS_SIZE - 1},
-    {PROP_RUNTIME_SEARCH, "runtime.search", "PROP_RUNTIME_SEARCH", PropertyKind::Flag, 0},
-    {PROP_IN_PROCESS, "in_process", "PROP_IN_PROCESS", PropertyKind::Flag, 0},
-    {PROP_APP_USER_MODEL_ID, "app_user_model_id", "PROP_APP_USER_MODEL_ID", PropertyKind::Text,
-     PROP_APP_USER_MODEL_ID_SIZE - 1},
+    {PROP_RUNTIME_DIR, "runtime_dir", PropertyKind::Text, PROP_PATH_SIZE - 1},
+    {PROP_VERSION_FLOOR, "min_version", PropertyKind::Text, PROP_VERSION_SIZE - 1},
+    {PROP_VERSION_CEILING, "max_version", PropertyKind::Text, PROP_VERSION_SIZE - 1},
+    {PROP_SPLASH_ON, "splash.on", PropertyKind::Flag, 0},
+    {PROP_SPLASH_CLOSE_TITLE, "splash.close_title", PropertyKind::Text, PROP_TITLE_SIZE - 1},
+    {PROP_SPLASH_SECONDS, "splash.timeout", PropertyKind::Text, PROP_SECONDS_SIZE - 1},
+    {PROP_SPLASH_TIMEOUT_FAILS, "splash.timeout_fails", PropertyKind::Flag, 0},
+    {PROP_WORK_DIR, "working_dir", PropertyKind::Text, PROP_PATH_SIZE - 1},
+    {PROP_PROCESS_ALIAS, "process_alias", PropertyKind::Flag, 0},
+    {PROP_ERROR_TITLE, "error_title", PropertyKind::Text, PROP_TITLE_SIZE - 1},
+    {PROP_WAIT_FOR_APP, "wait", PropertyKind::Flag, 0},
+    {PROP_RUNTIME_OPTIONS, "jvm_options", PropertyKind::Text, PROP_OPTIONS_SIZE - 1},
+    {PROP_APP_ARGS, "app_args", PropertyKind::Text, PROP_APP_ARGS_SIZE - 1},
+    {PROP_RUNTIME_SEARCH, "runtime.search", PropertyKind::Flag, 0},
+    {PROP_IN_PROCESS, "in_process", PropertyKind::Flag, 0},
+    {PROP_APP_USER_MODEL_ID, "app_user_model_id", PropertyKind::Text, PROP_APP_USER_MODEL_ID_SIZE - 1},
 };
 const size_t PROPERTY_DEF_COUNT = sizeof PROPERTY_DEFS / sizeof PROPERTY_DEFS[0];
 
-// ---------------------------------------------------------------- message overrides
+// ---------------------------------------------------------------- messages
 
-// RCDATA MSG_OVERRIDE_FIRST + n replaces entry n of the launcher's message
-// catalogue; an override holds at most MSG_OVERRIDE_MAX UTF-16 units before
-// its zero unit.
+// RCDATA id (language 1024) of a message's override: UTF-16LE ending in a
+// zero unit, at most MSG_OVERRIDE_MAX units before it, shown in place of
+// the launcher's own text.
 const uint16_t MSG_OVERRIDE_FIRST = 20;
-const int MSG_CATALOGUE_SIZE = 23;
+const uint16_t MSG_OVERRIDE_LIMIT = 99;        // the greatest id an override may take
 const int MSG_OVERRIDE_MAX = 511;
 
-// The config key of each catalogue entry ([messages] table), in catalogue order.
-inline constexpr const char *MESSAGE_KEYS[MSG_CATALOGUE_SIZE] = {
-    "no_exe_path", "exe_not_found", "no_runtime", "javaw_missing", "version_not_found",
-    "splash_timeout_missing", "splash_timeout_invalid", "splash_image", "splash_window",
-    "splash_close_title_too_long", "start_timeout", "spawn_failed", "too_long", "item_exe_path",
-    "item_work_dir", "item_runtime_dir", "item_min_version", "item_max_version", "item_jvm_options",
-    "item_app_args", "item_argument_line", "item_command_tail", "path_not_ansi",
+// The launcher's own texts, Windows-1252: \xE3 a-tilde, \xE1 a-acute,
+// \xE7 c-cedilla, \xE9 e-acute, \xED i-acute, \xF3 o-acute, \xF5 o-tilde
+// (a literal is split where a hex digit follows). Each is one object the
+// whole program shares: the launcher finds a text's override by its address.
+// A text that more follows ends where that joins it.
+inline constexpr char MSG_NO_EXE_PATH[] = "N\xE3o foi poss\xEDvel determinar aquivo exe.";
+inline constexpr char MSG_EXE_NOT_FOUND[] = "N\xE3o foi poss\xEDvel encontrar o arquivo: ";   // + the path
+inline constexpr char MSG_NO_RUNTIME[] = "N\xE3o foi poss\xEDvel encontrar uma JRE ou javaw.exe est\xE1 faltando.";
+inline constexpr char MSG_JAVAW_MISSING[] = "Java encontrado, mas javaw.exe est\xE1 faltando.";
+inline constexpr char MSG_VERSION_NOT_FOUND[] = "N\xE3o foi poss\xEDvel encontrar Java vers\xE3o ";   // + floor [+ " - " + ceiling]
+inline constexpr char MSG_SPLASH_TIMEOUT_MISSING[] = "Cannot load splash timeout property.";
+inline constexpr char MSG_SPLASH_TIMEOUT_INVALID[] = "Invalid splash timeout property.";
+inline constexpr char MSG_SPLASH_IMAGE[] = "Cannot load splash screen.";
+inline constexpr char MSG_SPLASH_WINDOW[] = "Cannot create splash window.";
+inline constexpr char MSG_SPLASH_CLOSE_TITLE_TOO_LONG[] = "Splash close title property is too long.";
+inline constexpr char MSG_START_TIMEOUT[] =
+    "N\xE3o foi poss\xEDvel iniciar a aplica\xE7\xE3o: tempo esgotado de opera\xE7\xE3o.";
+inline constexpr char MSG_SPAWN_FAILED[] = "Um erro ocorreu ao abrir a aplica\xE7\xE3o...\n";   // + the system's text
+// A value too long for the launcher's storage: MSG_TOO_LONG, the value's
+// name (an MSG_ITEM_... text) and a full stop.
+inline constexpr char MSG_TOO_LONG[] = "Valor longo demais: ";
+inline constexpr char MSG_ITEM_EXE_PATH[] = "caminho do arquivo exe";
+inline constexpr char MSG_ITEM_WORK_DIR[] = "diret\xF3rio de trabalho";
+inline constexpr char MSG_ITEM_RUNTIME_DIR[] = "diret\xF3rio do Java";
+inline constexpr char MSG_ITEM_VERSION_FLOOR[] = "vers\xE3o m\xEDnima do Java";
+inline constexpr char MSG_ITEM_VERSION_CEILING[] = "vers\xE3o m\xE1xima do Java";
+inline constexpr char MSG_ITEM_RUNTIME_OPTIONS[] = "op\xE7\xF5" "es do Java";
+inline constexpr char MSG_ITEM_APP_ARGS[] = "argumentos da aplica\xE7\xE3o";
+inline constexpr char MSG_ITEM_ARGUMENT_LINE[] = "linha de argumentos do Java";
+inline constexpr char MSG_ITEM_COMMAND_TAIL[] = "argumentos da linha de comando";
+inline constexpr char MSG_PATH_NOT_ANSI[] =
+    "O caminho do arquivo exe cont\xE9m caracteres que o sistema n\xE3o suporta.";
+
+struct MessageDef {
+    uint16_t id;            // RCDATA id of its override
+    const char *key;        // config key in [messages], also the name inspect shows
+    const char *text;       // the launcher's own text
 };
+
+// Every message, in id order. The packager's presets are keyed by `key`.
+inline constexpr MessageDef MESSAGE_DEFS[] = {
+    {20, "no_exe_path", MSG_NO_EXE_PATH},
+    {21, "exe_not_found", MSG_EXE_NOT_FOUND},
+    {22, "no_runtime", MSG_NO_RUNTIME},
+    {23, "javaw_missing", MSG_JAVAW_MISSING},
+    {24, "version_not_found", MSG_VERSION_NOT_FOUND},
+    {25, "splash_timeout_missing", MSG_SPLASH_TIMEOUT_MISSING},
+    {26, "splash_timeout_invalid", MSG_SPLASH_TIMEOUT_INVALID},
+    {27, "splash_image", MSG_SPLASH_IMAGE},
+    {28, "splash_window", MSG_SPLASH_WINDOW},
+    {29, "splash_close_title_too_long", MSG_SPLASH_CLOSE_TITLE_TOO_LONG},
+    {30, "start_timeout", MSG_START_TIMEOUT},
+    {31, "spawn_failed", MSG_SPAWN_FAILED},
+    {32, "too_long", MSG_TOO_LONG},
+    {33, "item_exe_path", MSG_ITEM_EXE_PATH},
+    {34, "item_work_dir", MSG_ITEM_WORK_DIR},
+    {35, "item_runtime_dir", MSG_ITEM_RUNTIME_DIR},
+    {36, "item_min_version", MSG_ITEM_VERSION_FLOOR},
+    {37, "item_max_version", MSG_ITEM_VERSION_CEILING},
+    {38, "item_jvm_options", MSG_ITEM_RUNTIME_OPTIONS},
+    {39, "item_app_args", MSG_ITEM_APP_ARGS},
+    {40, "item_argument_line", MSG_ITEM_ARGUMENT_LINE},
+    {41, "item_command_tail", MSG_ITEM_COMMAND_TAIL},
+    {42, "path_not_ansi", MSG_PATH_NOT_ANSI},
+};
+const size_t MESSAGE_DEF_COUNT = sizeof MESSAGE_DEFS / sizeof MESSAGE_DEFS[0];
 
 // ---------------------------------------------------------------- consistency
 
@@ -108,5 +164,31 @@ constexpr bool PropertyDefsInOrder(size_t n)
 static_assert(PropertyDefsInOrder(0), "PROPERTY_DEFS lists ids 1, 2, 3, ... in order");
 static_assert(PROPERTY_DEFS[PROPERTY_DEF_COUNT - 1].id == PROP_LAST, "PROP_LAST is the last property");
 static_assert(PROP_LAST < MSG_OVERRIDE_FIRST, "property ids stay below the message overrides");
+
+constexpr bool SameText(const char *a, const char *b)
+{
+    return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
+}
+
+// Row n has id MSG_OVERRIDE_FIRST + n, a key and a text, and shares neither
+// with a later row. Texts are compared by their characters: a null key or
+// text fails the build too, as reading it is no constant expression.
+constexpr bool MessageRowSound(size_t n, size_t later)
+{
+    return later == MESSAGE_DEF_COUNT
+        || (!SameText(MESSAGE_DEFS[later].text, MESSAGE_DEFS[n].text)
+            && !SameText(MESSAGE_DEFS[later].key, MESSAGE_DEFS[n].key)
+            && MessageRowSound(n, later + 1));
+}
+constexpr bool MessageDefsSound(size_t n)
+{
+    return n == MESSAGE_DEF_COUNT
+        || (MESSAGE_DEFS[n].id == MSG_OVERRIDE_FIRST + n
+            && MESSAGE_DEFS[n].key[0] != '\0' && MESSAGE_DEFS[n].text[0] != '\0'
+            && MessageRowSound(n, n + 1) && MessageDefsSound(n + 1));
+}
+static_assert(MessageDefsSound(0),
+              "MESSAGE_DEFS lists ids MSG_OVERRIDE_FIRST, +1, +2, ... in order, each with a key and a text of its own");
+static_assert(MESSAGE_DEFS[MESSAGE_DEF_COUNT - 1].id <= MSG_OVERRIDE_LIMIT, "message ids stay within 20..99");
 
 #endif

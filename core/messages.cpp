@@ -10,56 +10,35 @@
 
 char errorTitle[PROP_TITLE_SIZE] = "Erro";
 
-// Windows-1252: \xE3 a-tilde, \xE1 a-acute, \xE7 c-cedilla, \xE9 e-acute,
-// \xED i-acute, \xF3 o-acute, \xF5 o-tilde. A literal is split where a hex
-// digit follows.
-const char MSG_NO_EXE_PATH[] = "N\xE3o foi poss\xEDvel determinar aquivo exe.";
-const char MSG_EXE_NOT_FOUND[] = "N\xE3o foi poss\xEDvel encontrar o arquivo: ";
-const char MSG_NO_RUNTIME[] = "N\xE3o foi poss\xEDvel encontrar uma JRE ou javaw.exe est\xE1 faltando.";
-const char MSG_JAVAW_MISSING[] = "Java encontrado, mas javaw.exe est\xE1 faltando.";
-const char MSG_VERSION_NOT_FOUND[] = "N\xE3o foi poss\xEDvel encontrar Java vers\xE3o ";
-const char MSG_SPLASH_TIMEOUT_MISSING[] = "Cannot load splash timeout property.";
-const char MSG_SPLASH_TIMEOUT_INVALID[] = "Invalid splash timeout property.";
-const char MSG_SPLASH_IMAGE[] = "Cannot load splash screen.";
-const char MSG_SPLASH_WINDOW[] = "Cannot create splash window.";
-const char MSG_SPLASH_CLOSE_TITLE_TOO_LONG[] = "Splash close title property is too long.";
-const char MSG_START_TIMEOUT[] = "N\xE3o foi poss\xEDvel iniciar a aplica\xE7\xE3o: tempo esgotado de opera\xE7\xE3o.";
-const char MSG_SPAWN_FAILED[] = "Um erro ocorreu ao abrir a aplica\xE7\xE3o...\n";
-const char MSG_PATH_NOT_ANSI[] = "O caminho do arquivo exe cont\xE9m caracteres que o sistema n\xE3o suporta.";
-
-const char MSG_TOO_LONG[] = "Valor longo demais: ";
-const char MSG_ITEM_EXE_PATH[] = "caminho do arquivo exe";
-const char MSG_ITEM_WORK_DIR[] = "diret\xF3rio de trabalho";
-const char MSG_ITEM_RUNTIME_DIR[] = "diret\xF3rio do Java";
-const char MSG_ITEM_VERSION_FLOOR[] = "vers\xE3o m\xEDnima do Java";
-const char MSG_ITEM_VERSION_CEILING[] = "vers\xE3o m\xE1xima do Java";
-const char MSG_ITEM_RUNTIME_OPTIONS[] = "op\xE7\xF5" "es do Java";
-const char MSG_ITEM_APP_ARGS[] = "argumentos da aplica\xE7\xE3o";
-const char MSG_ITEM_ARGUMENT_LINE[] = "linha de argumentos do Java";
-const char MSG_ITEM_COMMAND_TAIL[] = "argumentos da linha de comando";
-
-const char *const MESSAGE_CATALOGUE[MSG_CATALOGUE_SIZE] = {
-    MSG_NO_EXE_PATH, MSG_EXE_NOT_FOUND, MSG_NO_RUNTIME, MSG_JAVAW_MISSING,
-    MSG_VERSION_NOT_FOUND, MSG_SPLASH_TIMEOUT_MISSING, MSG_SPLASH_TIMEOUT_INVALID,
-    MSG_SPLASH_IMAGE, MSG_SPLASH_WINDOW, MSG_SPLASH_CLOSE_TITLE_TOO_LONG,
-    MSG_START_TIMEOUT, MSG_SPAWN_FAILED, MSG_TOO_LONG, MSG_ITEM_EXE_PATH,
-    MSG_ITEM_WORK_DIR, MSG_ITEM_RUNTIME_DIR, MSG_ITEM_VERSION_FLOOR,
-    MSG_ITEM_VERSION_CEILING, MSG_ITEM_RUNTIME_OPTIONS, MSG_ITEM_APP_ARGS,
-    MSG_ITEM_ARGUMENT_LINE, MSG_ITEM_COMMAND_TAIL, MSG_PATH_NOT_ANSI,
+// The texts of MESSAGE_DEFS, row by row: the override of entry n is RCDATA
+// MSG_OVERRIDE_FIRST + n. Only the texts' addresses are copied, so the keys
+// stay out of the launcher.
+struct Catalogue {
+    const char *text[MESSAGE_DEF_COUNT];
 };
+
+static constexpr Catalogue CatalogueOfDefs()
+{
+    Catalogue catalogue{};
+    for (size_t n = 0; n < MESSAGE_DEF_COUNT; n++)
+        catalogue.text[n] = MESSAGE_DEFS[n].text;
+    return catalogue;
+}
+
+static constexpr Catalogue MESSAGE_CATALOGUE = CatalogueOfDefs();
 
 const char JAVA_DOWNLOAD_PAGE[] = TOVEMIRA_JAVA_DOWNLOAD_URL;
 
 const int REPORT_PARTS = 4;
 const uint32_t REPORT_SIZE = 1024;
 
-// The override of `part` when it is a catalogue entry and the running image
-// holds a usable one: its bytes, with *units set to the units before its
-// zero unit. Null otherwise.
+// The override of `part` when it is a catalogue entry (that very object, not
+// an equal text) and the running image holds a usable one: its bytes, with
+// *units set to the units before its zero unit. Null otherwise.
 static const unsigned char *FindOverride(const char *part, uint32_t *units)
 {
-    for (int n = 0; n < MSG_CATALOGUE_SIZE; n++) {
-        if (MESSAGE_CATALOGUE[n] != part)
+    for (int n = 0; n < (int)MESSAGE_DEF_COUNT; n++) {
+        if (MESSAGE_CATALOGUE.text[n] != part)
             continue;
         uint32_t size = 0;
         const unsigned char *data = (const unsigned char *)

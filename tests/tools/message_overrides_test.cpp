@@ -30,10 +30,11 @@ std::string Utf16(const std::u16string &text) {
 
 TEST(MessageOverrides, TheTableCoversIdsTwentyToFortyTwoWithAPresetTextInEveryLanguage) {
     const std::vector<MessageInfo> &table = MessageTable();
-    ASSERT_EQ(table.size(), 23u);
+    ASSERT_EQ(table.size(), MESSAGE_DEF_COUNT);
+    EXPECT_EQ(MSG_OVERRIDE_FIRST, 20) << "the first id is fixed in every launcher file made so far";
     std::set<std::string> keys;
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].id, 20 + i);
+        EXPECT_EQ(table[i].id, MSG_OVERRIDE_FIRST + i);
         EXPECT_TRUE(keys.insert(table[i].key).second) << table[i].key;
         std::set<std::string> texts;
         for (const std::string &language : MessageLanguages()) {
@@ -80,7 +81,7 @@ jar = "app.jar"
 no_runtime = "Bitte installieren Sie Java 8."
 language = "de"
 )", CONFIG);
-    ASSERT_EQ(c.messages.size(), 23u);
+    ASSERT_EQ(c.messages.size(), MESSAGE_DEF_COUNT);
     EXPECT_EQ(c.messages.at(22), Utf16(u"Bitte installieren Sie Java 8."));
     EXPECT_EQ(c.messages.at(23), Utf16(u"Java wurde gefunden, aber javaw.exe fehlt."));
     for (const auto &[id, text] : c.properties) EXPECT_LT(id, 20) << "a message among the properties";
@@ -113,6 +114,28 @@ TEST(MessageOverrides, MistakesInTheSectionAreReportedWithLineAndKey) {
         } catch (const FormatError &e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
+    }
+}
+
+// The packager's table names the same ids; its Portuguese preset is the
+// catalogue's own text wherever the catalogue is Portuguese, and a
+// translation of the five English splash texts.
+TEST(MessageCatalogueOverrides, ThePackagersPortuguesePresetIsTheCatalogue) {
+    for (int n = 0; n < (int)MESSAGE_DEF_COUNT; n++) {
+        const tovemira::MessageInfo *info = tovemira::FindMessageById((uint16_t)(MSG_OVERRIDE_FIRST + n));
+        ASSERT_NE(info, nullptr) << n;
+        std::string utf8;
+        for (char c : std::string(MESSAGE_DEFS[n].text)) {   // Latin-1 letters only
+            unsigned char b = (unsigned char)c;
+            if (b < 0x80) {
+                utf8 += c;
+            } else {
+                utf8 += (char)(0xC0 | b >> 6);
+                utf8 += (char)(0x80 | (b & 0x3F));
+            }
+        }
+        bool english = n >= 5 && n <= 9;
+        EXPECT_EQ(tovemira::PresetText(*info, "pt") == utf8, !english) << info->key;
     }
 }
 

@@ -8,105 +8,168 @@
 
 namespace tovemira {
 
+namespace {
+
+// A message's preset texts (UTF-8), in MessageLanguages() order, found by
+// the message's key. A Portuguese text of nullptr is the launcher's own
+// text: only the messages the launcher shows in English have one here.
+struct Preset {
+    const char *key;
+    const char *texts[5];
+};
+
+// A fixed text that is followed by more (a path, the version window, the
+// system's text, a value's name) ends where that text joins it.
+constexpr Preset PRESETS[] = {
+    {"no_exe_path",
+     {"Cannot determine the path of the program file.",
+      "Der Pfad der Programmdatei kann nicht ermittelt werden.",
+      "Impossible de déterminer le chemin du fichier programme.",
+      "No se puede determinar la ruta del archivo del programa.",
+      nullptr}},
+    {"exe_not_found",
+     {"Cannot find the file: ",
+      "Die Datei wurde nicht gefunden: ",
+      "Fichier introuvable : ",
+      "No se encuentra el archivo: ",
+      nullptr}},
+    {"no_runtime",
+     {"No Java runtime was found, or javaw.exe is missing.",
+      "Es wurde keine Java-Laufzeitumgebung gefunden, oder javaw.exe fehlt.",
+      "Aucun environnement d'exécution Java n'a été trouvé, ou javaw.exe est absent.",
+      "No se ha encontrado ningún entorno de ejecución de Java, o falta javaw.exe.",
+      nullptr}},
+    {"javaw_missing",
+     {"Java was found, but javaw.exe is missing.",
+      "Java wurde gefunden, aber javaw.exe fehlt.",
+      "Java a été trouvé, mais javaw.exe est absent.",
+      "Se ha encontrado Java, pero falta javaw.exe.",
+      nullptr}},
+    {"version_not_found",
+     {"No suitable Java version was found: ",
+      "Es wurde keine passende Java-Version gefunden: ",
+      "Aucune version de Java adaptée n'a été trouvée : ",
+      "No se ha encontrado ninguna versión adecuada de Java: ",
+      nullptr}},
+    {"splash_timeout_missing",
+     {"Cannot read the splash screen's time-out.",
+      "Die Anzeigedauer des Startbildschirms kann nicht gelesen werden.",
+      "Impossible de lire la durée d'affichage de l'écran de démarrage.",
+      "No se puede leer el tiempo de espera de la pantalla de bienvenida.",
+      "Não foi possível ler o tempo limite da tela de abertura."}},
+    {"splash_timeout_invalid",
+     {"The splash screen's time-out is not valid.",
+      "Die Anzeigedauer des Startbildschirms ist ungültig.",
+      "La durée d'affichage de l'écran de démarrage n'est pas valide.",
+      "El tiempo de espera de la pantalla de bienvenida no es válido.",
+      "O tempo limite da tela de abertura é inválido."}},
+    {"splash_image",
+     {"Cannot load the splash screen.",
+      "Der Startbildschirm kann nicht geladen werden.",
+      "Impossible de charger l'écran de démarrage.",
+      "No se puede cargar la pantalla de bienvenida.",
+      "Não foi possível carregar a tela de abertura."}},
+    {"splash_window",
+     {"Cannot create the splash screen window.",
+      "Das Fenster des Startbildschirms kann nicht erstellt werden.",
+      "Impossible de créer la fenêtre de l'écran de démarrage.",
+      "No se puede crear la ventana de la pantalla de bienvenida.",
+      "Não foi possível criar a janela da tela de abertura."}},
+    {"splash_close_title_too_long",
+     {"The window title that closes the splash screen is too long.",
+      "Der Fenstertitel, der den Startbildschirm schließt, ist zu lang.",
+      "Le titre de fenêtre qui ferme l'écran de démarrage est trop long.",
+      "El título de ventana que cierra la pantalla de bienvenida es demasiado largo.",
+      "O título de janela que fecha a tela de abertura é longo demais."}},
+    {"start_timeout",
+     {"Cannot start the application: the operation timed out.",
+      "Die Anwendung kann nicht gestartet werden: Zeitüberschreitung.",
+      "Impossible de démarrer l'application : le délai d'attente est dépassé.",
+      "No se puede iniciar la aplicación: se agotó el tiempo de espera.",
+      nullptr}},
+    {"spawn_failed",
+     {"An error occurred while starting the application:\n",
+      "Beim Starten der Anwendung ist ein Fehler aufgetreten:\n",
+      "Une erreur s'est produite au démarrage de l'application :\n",
+      "Se produjo un error al iniciar la aplicación:\n",
+      nullptr}},
+    {"too_long",
+     {"Value too long: ",
+      "Wert zu lang: ",
+      "Valeur trop longue : ",
+      "Valor demasiado largo: ",
+      nullptr}},
+    {"item_exe_path",
+     {"path of the program file", "Pfad der Programmdatei", "chemin du fichier programme",
+      "ruta del archivo del programa",
+      nullptr}},
+    {"item_work_dir",
+     {"working directory", "Arbeitsverzeichnis", "répertoire de travail", "directorio de trabajo",
+      nullptr}},
+    {"item_runtime_dir",
+     {"Java directory", "Java-Verzeichnis", "répertoire de Java", "directorio de Java",
+      nullptr}},
+    {"item_min_version",
+     {"minimum Java version", "Java-Mindestversion", "version minimale de Java", "versión mínima de Java",
+      nullptr}},
+    {"item_max_version",
+     {"maximum Java version", "Java-Höchstversion", "version maximale de Java", "versión máxima de Java",
+      nullptr}},
+    {"item_jvm_options",
+     {"Java options", "Java-Optionen", "options de Java", "opciones de Java",
+      nullptr}},
+    {"item_app_args",
+     {"application arguments", "Argumente der Anwendung", "arguments de l'application",
+      "argumentos de la aplicación",
+      nullptr}},
+    {"item_argument_line",
+     {"Java command line", "Java-Befehlszeile", "ligne de commande de Java", "línea de comandos de Java",
+      nullptr}},
+    {"item_command_tail",
+     {"command-line arguments", "Befehlszeilenargumente", "arguments de la ligne de commande",
+      "argumentos de la línea de comandos",
+      nullptr}},
+    {"path_not_ansi",
+     {"Cannot use the path of the program file: it contains characters this system does not support.",
+      "Der Pfad der Programmdatei kann nicht verwendet werden: Er enthält Zeichen, die dieses System nicht "
+      "unterstützt.",
+      "Impossible d'utiliser le chemin du fichier programme : il contient des caractères que ce système ne "
+      "prend pas en charge.",
+      "No se puede usar la ruta del archivo del programa: contiene caracteres que este sistema no admite.",
+      nullptr}},
+};
+constexpr size_t PRESET_COUNT = sizeof PRESETS / sizeof PRESETS[0];
+
+// Every message has one preset row and every row names a message.
+constexpr bool HasPreset(const char *key) {
+    int rows = 0;
+    for (const Preset &p : PRESETS) rows += SameText(p.key, key);
+    return rows == 1;
+}
+constexpr bool EveryMessageHasAPreset() {
+    for (const MessageDef &m : MESSAGE_DEFS)
+        if (!HasPreset(m.key)) return false;
+    return PRESET_COUNT == MESSAGE_DEF_COUNT;
+}
+static_assert(EveryMessageHasAPreset(), "PRESETS holds one row for each key of MESSAGE_DEFS and no other");
+
+const Preset &PresetOf(const char *key) {
+    for (const Preset &p : PRESETS)
+        if (SameText(p.key, key)) return p;
+    return PRESETS[0];   // not reached: the assertion above holds
+}
+
+}  // namespace
+
 const std::vector<MessageInfo> &MessageTable() {
-    // A fixed text that is followed by more (a path, the version window, the
-    // system's text, a value's name) ends where that text joins it.
-    static const char *const texts[MSG_CATALOGUE_SIZE][5] = {
-        {"Cannot determine the path of the program file.",
-          "Der Pfad der Programmdatei kann nicht ermittelt werden.",
-          "Impossible de déterminer le chemin du fichier programme.",
-          "No se puede determinar la ruta del archivo del programa.",
-          "Não foi possível determinar aquivo exe."},
-        {"Cannot find the file: ",
-          "Die Datei wurde nicht gefunden: ",
-          "Fichier introuvable : ",
-          "No se encuentra el archivo: ",
-          "Não foi possível encontrar o arquivo: "},
-        {"No Java runtime was found, or javaw.exe is missing.",
-          "Es wurde keine Java-Laufzeitumgebung gefunden, oder javaw.exe fehlt.",
-          "Aucun environnement d'exécution Java n'a été trouvé, ou javaw.exe est absent.",
-          "No se ha encontrado ningún entorno de ejecución de Java, o falta javaw.exe.",
-          "Não foi possível encontrar uma JRE ou javaw.exe está faltando."},
-        {"Java was found, but javaw.exe is missing.",
-          "Java wurde gefunden, aber javaw.exe fehlt.",
-          "Java a été trouvé, mais javaw.exe est absent.",
-          "Se ha encontrado Java, pero falta javaw.exe.",
-          "Java encontrado, mas javaw.exe está faltando."},
-        {"No suitable Java version was found: ",
-          "Es wurde keine passende Java-Version gefunden: ",
-          "Aucune version de Java adaptée n'a été trouvée : ",
-          "No se ha encontrado ninguna versión adecuada de Java: ",
-          "Não foi possível encontrar Java versão "},
-        {"Cannot read the splash screen's time-out.",
-          "Die Anzeigedauer des Startbildschirms kann nicht gelesen werden.",
-          "Impossible de lire la durée d'affichage de l'écran de démarrage.",
-          "No se puede leer el tiempo de espera de la pantalla de bienvenida.",
-          "Não foi possível ler o tempo limite da tela de abertura."},
-        {"The splash screen's time-out is not valid.",
-          "Die Anzeigedauer des Startbildschirms ist ungültig.",
-          "La durée d'affichage de l'écran de démarrage n'est pas valide.",
-          "El tiempo de espera de la pantalla de bienvenida no es válido.",
-          "O tempo limite da tela de abertura é inválido."},
-        {"Cannot load the splash screen.",
-          "Der Startbildschirm kann nicht geladen werden.",
-          "Impossible de charger l'écran de démarrage.",
-          "No se puede cargar la pantalla de bienvenida.",
-          "Não foi possível carregar a tela de abertura."},
-        {"Cannot create the splash screen window.",
-          "Das Fenster des Startbildschirms kann nicht erstellt werden.",
-          "Impossible de créer la fenêtre de l'écran de démarrage.",
-          "No se puede crear la ventana de la pantalla de bienvenida.",
-          "Não foi possível criar a janela da tela de abertura."},
-        {"The window title that closes the splash screen is too long.",
-          "Der Fenstertitel, der den Startbildschirm schließt, ist zu lang.",
-          "Le titre de fenêtre qui ferme l'écran de démarrage est trop long.",
-          "El título de ventana que cierra la pantalla de bienvenida es demasiado largo.",
-          "O título de janela que fecha a tela de abertura é longo demais."},
-        {"Cannot start the application: the operation timed out.",
-          "Die Anwendung kann nicht gestartet werden: Zeitüberschreitung.",
-          "Impossible de démarrer l'application : le délai d'attente est dépassé.",
-          "No se puede iniciar la aplicación: se agotó el tiempo de espera.",
-          "Não foi possível iniciar a aplicação: tempo esgotado de operação."},
-        {"An error occurred while starting the application:\n",
-          "Beim Starten der Anwendung ist ein Fehler aufgetreten:\n",
-          "Une erreur s'est produite au démarrage de l'application :\n",
-          "Se produjo un error al iniciar la aplicación:\n",
-          "Um erro ocorreu ao abrir a aplicação...\n"},
-        {"Value too long: ",
-          "Wert zu lang: ",
-          "Valeur trop longue : ",
-          "Valor demasiado largo: ",
-          "Valor longo demais: "},
-        {"path of the program file", "Pfad der Programmdatei", "chemin du fichier programme",
-          "ruta del archivo del programa", "caminho do arquivo exe"},
-        {"working directory", "Arbeitsverzeichnis", "répertoire de travail", "directorio de trabajo",
-          "diretório de trabalho"},
-        {"Java directory", "Java-Verzeichnis", "répertoire de Java", "directorio de Java", "diretório do Java"},
-        {"minimum Java version", "Java-Mindestversion", "version minimale de Java", "versión mínima de Java",
-          "versão mínima do Java"},
-        {"maximum Java version", "Java-Höchstversion", "version maximale de Java", "versión máxima de Java",
-          "versão máxima do Java"},
-        {"Java options", "Java-Optionen", "options de Java", "opciones de Java", "opções do Java"},
-        {"application arguments", "Argumente der Anwendung", "arguments de l'application",
-          "argumentos de la aplicación", "argumentos da aplicação"},
-        {"Java command line", "Java-Befehlszeile", "ligne de commande de Java", "línea de comandos de Java",
-          "linha de argumentos do Java"},
-        {"command-line arguments", "Befehlszeilenargumente", "arguments de la ligne de commande",
-          "argumentos de la línea de comandos", "argumentos da linha de comando"},
-        {"Cannot use the path of the program file: it contains characters this system does not support.",
-          "Der Pfad der Programmdatei kann nicht verwendet werden: Er enthält Zeichen, die dieses System nicht "
-          "unterstützt.",
-          "Impossible d'utiliser le chemin du fichier programme : il contient des caractères que ce système ne "
-          "prend pas en charge.",
-          "No se puede usar la ruta del archivo del programa: contiene caracteres que este sistema no admite.",
-          "O caminho do arquivo exe contém caracteres que o sistema não suporta."},
-    };
-    // Ids and keys are the launcher's own (core/launch_ids.h).
+    // Ids, keys and the launcher's texts are the launcher's own (core/launch_ids.h).
     static const std::vector<MessageInfo> table = [] {
         std::vector<MessageInfo> rows;
-        for (int n = 0; n < MSG_CATALOGUE_SIZE; n++) {
-            MessageInfo info{uint16_t(MSG_OVERRIDE_FIRST + n), MESSAGE_KEYS[n], {}};
-            for (int l = 0; l < 5; l++) info.texts[l] = texts[n][l];
+        for (const MessageDef &m : MESSAGE_DEFS) {
+            const Preset &preset = PresetOf(m.key);
+            MessageInfo info{m.id, m.key, {}};
+            for (int l = 0; l < 5; l++)
+                info.texts[l] = preset.texts[l] != nullptr ? preset.texts[l] : Windows1252ToUtf8(m.text);
             rows.push_back(info);
         }
         return rows;

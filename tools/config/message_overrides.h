@@ -15,17 +15,17 @@
 
 namespace tovemira {
 
-// One overridable message: its RCDATA id, the config key that names it,
-// and its text in each preset language (UTF-8), in MessageLanguages() order.
-// The "pt" text of an entry the launcher holds in Portuguese is the
-// launcher's own text.
+// One overridable message: its RCDATA id, the config key that names it
+// (both from MESSAGE_DEFS), and its text in each preset language (UTF-8),
+// in MessageLanguages() order. The "pt" text of a message the launcher
+// shows in Portuguese is the launcher's own text.
 struct MessageInfo {
     uint16_t id;
     const char *key;
-    const char *texts[5];
+    std::string texts[5];
 };
 
-// The table, in id order (20 and up).
+// The table, in id order (MSG_OVERRIDE_FIRST and up).
 const std::vector<MessageInfo> &MessageTable();
 const MessageInfo *FindMessageById(uint16_t id);
 const MessageInfo *FindMessageByKey(const std::string &key);

@@ -12,7 +12,7 @@
 namespace tovemira {
 
 // A property's row is the launcher's own declaration (core/launch_ids.h):
-// id, config key, constant, kind and capacity are written there once.
+// id, config key, kind and capacity are written there once.
 using PropertyInfo = PropertyDef;
 
 // The table, in id order.
