@@ -28,9 +28,18 @@ const uint16_t PROP_APP_ARGS = 13;             // arguments placed after the arc
 const uint16_t PROP_RUNTIME_SEARCH = 14;       // flag: search every known runtime source, versions as numbers
 const uint16_t PROP_IN_PROCESS = 15;           // flag: run the application in the launcher's process (jli.dll)
 const uint16_t PROP_APP_USER_MODEL_ID = 16;    // taskbar identity of the process, set only in-process
+const uint16_t PROP_UNICODE = 17;              // flag: UTF-8 process (manifest), UTF-8 texts, arguments whole
+const uint16_t PROP_OPTIONS_FILE = 18;         // flag: read <name>.vmoptions beside the launcher and per user
+const uint16_t PROP_EXPAND_VARIABLES = 19;     // flag: %NAME% in runtime options, arguments, working directory
+// Ids 20..99 are the message overrides; properties go on above them.
+const uint16_t PROP_SINGLE_INSTANCE = 100;     // flag: a second start hands its arguments to the running one
+const uint16_t PROP_SINGLE_INSTANCE_RECEIVER = 101; // static method that receives them, pkg.Class.method
+const uint16_t PROP_STARTUP_CACHE = 102;       // flag: keep a class-data archive per user and runtime
 
-// The greatest property id in use; ids up to it are the launcher's.
-const uint16_t PROP_LAST = 16;
+// The greatest property id below the message overrides, and the first
+// above them.
+const uint16_t PROP_LOW_LAST = 19;
+const uint16_t PROP_HIGH_FIRST = 100;
 
 // Storage the launcher gives each text property, in bytes with the NUL.
 const size_t PROP_PATH_SIZE = 260;             // runtime_dir, working_dir
@@ -40,6 +49,7 @@ const size_t PROP_SECONDS_SIZE = 10;           // splash.timeout
 const size_t PROP_OPTIONS_SIZE = 2048;         // jvm_options (the whole argument line)
 const size_t PROP_APP_ARGS_SIZE = 1024;        // app_args
 const size_t PROP_APP_USER_MODEL_ID_SIZE = 129; // app_user_model_id (Windows allows 128 characters)
+const size_t PROP_RECEIVER_SIZE = 256;         // single_instance_receiver
 
 // The text that sets a flag property; any other text leaves it unset.
 const char PROP_FLAG_SET[] = "true";
@@ -75,6 +85,12 @@ inline constexpr PropertyDef PROPERTY_DEFS[] = {
     {PROP_RUNTIME_SEARCH, "runtime.search", PropertyKind::Flag, 0},
     {PROP_IN_PROCESS, "in_process", PropertyKind::Flag, 0},
     {PROP_APP_USER_MODEL_ID, "app_user_model_id", PropertyKind::Text, PROP_APP_USER_MODEL_ID_SIZE - 1},
+    {PROP_UNICODE, "unicode", PropertyKind::Flag, 0},
+    {PROP_OPTIONS_FILE, "options_file", PropertyKind::Flag, 0},
+    {PROP_EXPAND_VARIABLES, "expand_variables", PropertyKind::Flag, 0},
+    {PROP_SINGLE_INSTANCE, "single_instance", PropertyKind::Flag, 0},
+    {PROP_SINGLE_INSTANCE_RECEIVER, "single_instance_receiver", PropertyKind::Text, PROP_RECEIVER_SIZE - 1},
+    {PROP_STARTUP_CACHE, "startup_cache", PropertyKind::Flag, 0},
 };
 const size_t PROPERTY_DEF_COUNT = sizeof PROPERTY_DEFS / sizeof PROPERTY_DEFS[0];
 
@@ -156,14 +172,19 @@ const size_t MESSAGE_DEF_COUNT = sizeof MESSAGE_DEFS / sizeof MESSAGE_DEFS[0];
 
 // ---------------------------------------------------------------- consistency
 
+// Ids 1, 2, 3, ... up to PROP_LOW_LAST, then PROP_HIGH_FIRST, +1, +2, ...:
+// none among the message overrides' ids.
 constexpr bool PropertyDefsInOrder(size_t n)
 {
     return n == PROPERTY_DEF_COUNT
-        || (PROPERTY_DEFS[n].id == n + 1 && PropertyDefsInOrder(n + 1));
+        || ((n < PROP_LOW_LAST ? PROPERTY_DEFS[n].id == n + 1
+                               : PROPERTY_DEFS[n].id == PROP_HIGH_FIRST + (n - PROP_LOW_LAST))
+            && PropertyDefsInOrder(n + 1));
 }
-static_assert(PropertyDefsInOrder(0), "PROPERTY_DEFS lists ids 1, 2, 3, ... in order");
-static_assert(PROPERTY_DEFS[PROPERTY_DEF_COUNT - 1].id == PROP_LAST, "PROP_LAST is the last property");
-static_assert(PROP_LAST < MSG_OVERRIDE_FIRST, "property ids stay below the message overrides");
+static_assert(PropertyDefsInOrder(0), "PROPERTY_DEFS lists ids 1 .. PROP_LOW_LAST, then PROP_HIGH_FIRST and up, in order");
+static_assert(PROPERTY_DEFS[PROP_LOW_LAST - 1].id == PROP_LOW_LAST, "PROP_LOW_LAST is the last property below the messages");
+static_assert(PROP_LOW_LAST < MSG_OVERRIDE_FIRST && MSG_OVERRIDE_LIMIT < PROP_HIGH_FIRST,
+              "property ids stay clear of the message overrides");
 
 constexpr bool SameText(const char *a, const char *b)
 {

@@ -5,6 +5,7 @@
 #include "core/launch_state.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "core/variant.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
@@ -22,6 +23,7 @@ int StartupShowState(uint32_t flags, uint32_t showWindow)
 
 int ProcessEntry(void)
 {
+    TraceStart();
     const char *tail = CommandLineTail(PlatformCommandLine());
     uint32_t flags = 0, showWindow = 0;
     PlatformStartupInfo(&flags, &showWindow);

@@ -127,6 +127,10 @@ PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, co
 // The runtime library's text for the current error number (strerror(errno)).
 const char *PlatformErrorText(void);
 
+// The calling thread's last Windows error code (GetLastError): read it right
+// after the failed call, before anything else runs.
+uint32_t PlatformLastError(void);
+
 // Exit status of a process (GetExitCodeProcess) into *code; 259 while it
 // runs. Returns 1 when the query succeeded, 0 otherwise (*code unchanged).
 int PlatformProcessExitCode(PlatformProcess process, uint32_t *code);

@@ -184,6 +184,11 @@ const char *PlatformErrorText(void)
     return strerror(errno);
 }
 
+uint32_t PlatformLastError(void)
+{
+    return GetLastError();
+}
+
 int PlatformProcessExitCode(PlatformProcess process, uint32_t *code)
 {
     DWORD status;

@@ -1,4 +1,4 @@
-// The launch properties: RCDATA resources (ids 1 to PROP_LAST, language
+// The launch properties: RCDATA resources (the ids of PROPERTY_DEFS, language
 // 1024, declared in core/launch_ids.h) of the launcher's own image, each a
 // text followed by a NUL byte.
 //

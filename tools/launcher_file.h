@@ -50,7 +50,7 @@ struct LauncherFile {
     bool checksumWholeFile = false;                  // over the whole file, as signing tools write it
     SignatureSummary signature;
     std::vector<ResourceSummary> resources;
-    std::map<uint16_t, StoredProperty> properties;   // RCDATA 1..PROP_LAST under language 1024
+    std::map<uint16_t, StoredProperty> properties;   // RCDATA of PROPERTY_DEFS' ids under language 1024
     std::map<uint16_t, StoredOverride> messages;     // message overrides, RCDATA 20 and up
     bool hasIconGroup = false;
     std::vector<IconGroupEntry> icons;               // entries of icon group 1

@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fake.imageHandleFails = input.ConsumeIntegralInRange(0, 15) == 0;
     fake.loadModuleFails = input.ConsumeIntegralInRange(0, 15) == 0;
     fake.spawnFails = input.ConsumeIntegralInRange(0, 7) == 0;
-    for (uint16_t id = PROP_RUNTIME_DIR; id <= PROP_LAST; id++)
-        StoreProperty(input, id);
+    for (const PropertyDef &def : PROPERTY_DEFS)
+        StoreProperty(input, def.id);
     PlaceMachine(input, launcherDir);
     ScriptWindows(input);
     fake.commandLine = ConsumeText(input, 2100);

@@ -539,6 +539,11 @@ const char *PlatformErrorText(void)
     return fake.spawnErrorText.c_str();
 }
 
+uint32_t PlatformLastError(void)
+{
+    return fake.lastError;
+}
+
 // ---------------------------------------------------------------- registry
 
 // Opens `path` in `hive` for PlatformRegOpenMachineKey and PlatformRegOpenKey.

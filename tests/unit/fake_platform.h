@@ -134,6 +134,7 @@ struct FakePlatform {
     // processes
     bool spawnFails = false;
     std::string spawnErrorText = "No such file or directory";
+    uint32_t lastError = 0;          // PlatformLastError: set by a test, or by a fake call that fails as Windows does
     std::vector<FakeSpawn> spawns;
 
     // the runtime in this process: DLLs by FakeKeyOf path (any other .dll
