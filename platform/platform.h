@@ -71,6 +71,21 @@ uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size);
 // Returns the bytes written, the NUL included; 0 when it does not fit.
 uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size);
 
+// Code pages for the two conversions below.
+const uint32_t PLATFORM_CP_ANSI = 0;       // the process's ANSI code page (CP_ACP)
+const uint32_t PLATFORM_CP_UTF8 = 65001;
+
+// A narrow text in `codePage` (a code page number, or PLATFORM_CP_ANSI) as
+// UTF-16 into dst (`size` units); UTF-8 that is not well formed fails.
+// Returns the units written, the NUL included; 0 on failure or no room.
+uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint32_t size);
+
+// A wide text into `codePage` in dst (`size` bytes). Other than UTF-8 a
+// character the code page lacks becomes its default character ('?'), never
+// a look-alike. Returns the bytes written, the NUL included; 0 on failure or
+// no room.
+uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size);
+
 // ---------------------------------------------------------------- resources
 
 // The data of RCDATA resource `id` under language 1024 in `module` (null: the

@@ -86,6 +86,18 @@ uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
     return (uint32_t)WideCharToMultiByte(CP_ACP, 0, (const WCHAR *)text, -1, dst, (int)size, NULL, NULL);
 }
 
+uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint32_t size)
+{
+    return (uint32_t)MultiByteToWideChar(codePage, codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, text, -1,
+                                         (WCHAR *)dst, (int)size);
+}
+
+uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size)
+{
+    return (uint32_t)WideCharToMultiByte(codePage, codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS,
+                                         (const WCHAR *)text, -1, dst, (int)size, NULL, NULL);
+}
+
 // ---------------------------------------------------------------- resources
 
 const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "runtime/java_version.h"
+#include "runtime/release_file.h"
 
 #include <string.h>
 
@@ -89,40 +90,6 @@ static struct {
     char *runtimePath;
     size_t size;
 } search;
-
-// The JAVA_VERSION text of home\release into text (128 bytes), from the
-// first 4 KB of the file: the value after "JAVA_VERSION=" at the start of a
-// line, without its double quotes. Returns 1, or 0 when there is no such
-// file or line, or the value does not fit or may have been cut by the 4 KB.
-// The file is read as text: a zero byte ends it.
-static int ReleaseVersion(const char *home, char text[128])
-{
-    static char head[4096];
-    char path[HOME_SIZE + 8];
-    TextCopy(path, sizeof path, home);
-    TextAppend(path, sizeof path, "\\release");
-    head[0] = '\n';   // so that the first line starts after a line end too
-    int32_t got = PlatformReadFileHead(path, head + 1, sizeof head - 2);
-    if (got <= 0)
-        return 0;
-    head[1 + got] = '\0';
-    // A byte-order mark before the first line is not part of it (a file of
-    // fewer bytes never matches: head[1 + got] is 0).
-    if (memcmp(head + 1, "\xEF\xBB\xBF", 3) == 0)
-        head[3] = '\n';
-    const char *value = strstr(head, "\nJAVA_VERSION=");
-    if (value == nullptr)
-        return 0;
-    value += 14;
-    value += *value == '"';
-    size_t length = 0;
-    while (value[length] != '\0' && value[length] != '"' && value[length] != '\r' && value[length] != '\n')
-        length++;
-    if (length >= 128 || (value[length] == '\0' && got == (int32_t)sizeof head - 2))
-        return 0;
-    text[0] = '\0';
-    return TextAppendCount(text, 128, value, length);
-}
 
 // Weighs one candidate: its home (a buffer of HOME_SIZE bytes, changed
 // here; empty for a home stored empty), the subkey name it was found under

@@ -408,6 +408,84 @@ uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
     return (uint32_t)length + 1;
 }
 
+// The fake's code pages: PLATFORM_CP_ANSI and 1252 map bytes to the units
+// of the same value (Latin-1, close enough for the tests: every fixture's
+// text lies in the range where 1252 and Latin-1 agree); 65001 is UTF-8.
+static bool FakeUtf8Decode(const char *text, std::u16string &out)
+{
+    const unsigned char *p = (const unsigned char *)text;
+    while (*p != 0) {
+        uint32_t c = *p++;
+        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || (more == 1 && c < 0xC2))
+            return false;
+        c &= more == 0 ? 0x7F : more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07;
+        for (int i = 0; i < more; i++, p++) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (*p & 0x3F);
+        }
+        if ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000))
+            return false;
+        if (c >= 0x10000) {
+            out += (char16_t)(0xD800 + ((c - 0x10000) >> 10));
+            out += (char16_t)(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += (char16_t)c;
+        }
+    }
+    return true;
+}
+
+uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint32_t size)
+{
+    if (codePage != PLATFORM_CP_UTF8)
+        return PlatformAnsiToWide(text, dst, size);
+    std::u16string wide;
+    if (!FakeUtf8Decode(text, wide) || wide.size() + 1 > size) {
+        Poison(dst, size * sizeof *dst);
+        return 0;
+    }
+    for (size_t i = 0; i <= wide.size(); i++)
+        dst[i] = i < wide.size() ? wide[i] : 0;
+    return (uint32_t)wide.size() + 1;
+}
+
+uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size)
+{
+    if (codePage != PLATFORM_CP_UTF8)
+        return PlatformWideToAnsi(text, dst, size);
+    std::string out;
+    for (size_t i = 0; text[i] != 0; i++) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;   // a lone surrogate, as Windows writes it
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += (char)(0xE0 | c >> 12);
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xF0 | c >> 18);
+            out += (char)(0x80 | (c >> 12 & 0x3F));
+            out += (char)(0x80 | (c >> 6 & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    if (out.size() + 1 > size) {
+        Poison(dst, size);
+        return 0;
+    }
+    std::memcpy(dst, out.c_str(), out.size() + 1);
+    return (uint32_t)out.size() + 1;
+}
+
 // ---------------------------------------------------------------- resources
 
 const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)
