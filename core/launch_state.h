@@ -27,9 +27,10 @@ const int32_t RUNTIME_SOURCE_NONE = 0;                  // beside the launcher, 
 const int32_t RUNTIME_SOURCE_RUNTIME_ENVIRONMENT = 1;   // JavaSoft's runtime-environment key
 const int32_t RUNTIME_SOURCE_DEVELOPMENT_KIT = 2;       // JavaSoft's development-kit key; the runtime in "\jre"
 
-// Most entries of the in-process argv: argv[0], one word for every two
-// characters of a full argument line, and the closing null.
-const int LAUNCH_ARGV_MAX = 2 + (int)PROP_OPTIONS_SIZE / 2;
+// Most entries of the in-process argv, its closing null included: the
+// runtime's splitter may add words of JDK_JAVA_OPTIONS and @argfiles to
+// those of the argument line.
+const int LAUNCH_ARGV_MAX = 4096;
 
 struct LaunchState {
     char splashCloseTitle[PROP_TITLE_SIZE]; // ShowSplash
@@ -54,6 +55,10 @@ struct LaunchState {
     int32_t launchArgc;           // SplitArgumentLine
     char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
     char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine
+    int32_t unicode;              // PrepareLaunch: property 17
+    int32_t utf8Process;          // PrepareLaunch: the process's ANSI code page is UTF-8
+    uint32_t runtimeCodePage;     // SettleRuntimeText: the code page the runtime decodes its arguments with; 0 unknown
+    PlatformModule jliModule;     // LoadLaunchLibrary: the runtime's jli.dll
 };
 
 extern LaunchState launchState;

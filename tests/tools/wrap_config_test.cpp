@@ -140,4 +140,42 @@ TEST(WrapConfig, SetSyntaxErrorsAreTheirOwnKind) {
     }
 }
 
+// unicode = true stores every text as the UTF-8 it was given (counted in
+// bytes), wherever the key stands and however it is set; it needs the
+// manifest, which declares the UTF-8 code page.
+TEST(WrapConfig, UnicodeStoresTextsAsUtf8) {
+    const std::string title = "Relat\xC3\xB3rios \xE6\x97\xA5";   // Relatórios 日
+    WrapConfig plain = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"Relat\xC3\xB3rios\"\n", CONFIG);
+    EXPECT_EQ(plain.properties.at(10), "Relat\xF3rios");
+    EXPECT_FALSE(plain.unicode);
+
+    WrapConfig given = ParseWrapConfig("error_title = \"" + title + "\"\njar = \"a.jar\"\nunicode = true\n", CONFIG);
+    EXPECT_TRUE(given.unicode);
+    EXPECT_EQ(given.properties.at(10), title) << "the key after the text still counts";
+    EXPECT_EQ(given.properties.at(17), "true");
+
+    WrapConfig set = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"" + title + "\"\n", CONFIG, {"unicode=true"});
+    EXPECT_EQ(set.properties.at(10), title);
+
+    std::string cjk;
+    for (int i = 0; i < 43; i++) cjk += "\xE6\x97\xA5";   // 43 characters, 129 bytes
+    struct Case {
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {"jar = \"a.jar\"\nunicode = true\nerror_title = \"" + cjk + "\"\n",
+         "error_title: too long: 129 bytes (UTF-8), the launcher holds at most 127"},
+        {"jar = \"a.jar\"\nunicode = true\nmanifest = false\n", "unicode = true needs manifest = true"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseWrapConfig(c.text, CONFIG);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace
