@@ -481,11 +481,11 @@ ROWS += [
     # Reports in a UTF-8 process: the catalogue (Windows-1252) and the UTF-8 title shown right.
     Row("unicode-error-in-utf8-process", launcher=UNI_TOOL, props=dict(UNI, error_title=TITLE),
         homes={UNI_JRE: NO_BIN}, exit=1, dialogs=[(TITLE, NO_RUNTIME.decode("cp1252"))]),
-    # Windows before 10 1903 ignores the manifest's code page: stored as
-    # such (17 and a UTF-8 title, a manifest without the element), the
-    # title is read in the ANSI code page.
-    Row("unicode-flag-without-utf8-process", props={"runtime_dir": "jre"}, homes={JRE: NO_BIN},
-        stored=[(17, b"true"), (10, TITLE.encode("utf-8"))], exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
+    # Windows before 10 1903 ignores the manifest's code page, as if there
+    # were none (manifest 1 taken out): the UTF-8 title is read in the ANSI
+    # code page.
+    Row("unicode-flag-without-utf8-process", props={"runtime_dir": "jre", "unicode": True, "error_title": TITLE},
+        homes={JRE: NO_BIN}, dropped=[(24, 1)], exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
 ]
 
 
