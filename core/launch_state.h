@@ -6,9 +6,11 @@
 // it: errorTitle (core/messages.cpp, the reports' caption); the wider
 // search's state in progress, `search` (runtime/runtime_discovery.cpp); two
 // scratch buffers kept out of the stack, the release file's head
-// (ReleaseVersion) and the PE header (VisitImportedDlls); and in
-// platform/win32.cpp the armed timer's callback and, on i686, the JLI_Launch
-// thunk's target.
+// (ReleaseVersion) and the PE header (VisitImportedDlls); the wide copy of
+// a text being converted (TextFromUtf8) and the runtime's command line
+// (SplitForRuntime); and in platform/win32.cpp the armed timer's callback,
+// the widened spawn texts and, on i686, the JLI_Launch and JLI_CmdToArgs
+// thunks' targets.
 #ifndef TOVEMIRA_LAUNCH_STATE_H
 #define TOVEMIRA_LAUNCH_STATE_H
 

@@ -43,7 +43,7 @@ def watching(during):
 # ------------------------------------------------------------ what the stand-in recorded
 
 def check_record(rec, want, expect):
-    path = rec.get("path", b"").decode(CODEPAGE)
+    path = rec.get("path", b"").decode(CODEPAGE, "replace")
     if want["path"] is not None and path.lower().replace("/", "\\") != want["path"].lower():
         expect("runtime program %r, expected %r" % (path, want["path"]))
     cmdline = rec.get("cmdline", b"")

@@ -51,6 +51,8 @@ timeout_fails = true
 
 TEST(WrapConfig, MistakesAreReportedWithLineAndKey) {
     const std::string tooLong(128, 'x');
+    std::string cjk43;   // 43 characters, 129 bytes in UTF-8
+    for (int i = 0; i < 43; i++) cjk43 += "\xE6\x97\xA5";
     struct Case {
         std::string text;
         const char *message;
@@ -69,6 +71,9 @@ TEST(WrapConfig, MistakesAreReportedWithLineAndKey) {
         {"jar = \"a.jar\"\n[splash]\ntimeout = 1234567890\n", "splash.timeout: too long: 10 characters"},
         {"jar = \"a.jar\"\nerror_title = \"\xE6\x97\xA5\"\n", "cannot be stored in the Windows-1252 code page"},
         {"jar = \"a.jar\"\napp_args = \"a\\u0000b\"\n", "app_args: must not contain a NUL"},
+        {"jar = \"a.jar\"\nunicode = true\nerror_title = \"" + cjk43 + "\"\n",
+         "error_title: too long: 129 bytes (UTF-8), the launcher holds at most 127"},
+        {"jar = \"a.jar\"\nunicode = true\nmanifest = false\n", "unicode = true needs manifest = true"},
         {"jar = \n", "line 1: "},
     };
     for (const Case &c : cases) {
@@ -141,8 +146,8 @@ TEST(WrapConfig, SetSyntaxErrorsAreTheirOwnKind) {
 }
 
 // unicode = true stores every text as the UTF-8 it was given (counted in
-// bytes), wherever the key stands and however it is set; it needs the
-// manifest, which declares the UTF-8 code page.
+// bytes, see the mistakes above), wherever the key stands and however it is
+// set.
 TEST(WrapConfig, UnicodeStoresTextsAsUtf8) {
     const std::string title = "Relat\xC3\xB3rios \xE6\x97\xA5";   // Relatórios 日
     WrapConfig plain = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"Relat\xC3\xB3rios\"\n", CONFIG);
@@ -156,26 +161,6 @@ TEST(WrapConfig, UnicodeStoresTextsAsUtf8) {
 
     WrapConfig set = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"" + title + "\"\n", CONFIG, {"unicode=true"});
     EXPECT_EQ(set.properties.at(10), title);
-
-    std::string cjk;
-    for (int i = 0; i < 43; i++) cjk += "\xE6\x97\xA5";   // 43 characters, 129 bytes
-    struct Case {
-        std::string text;
-        const char *message;
-    } cases[] = {
-        {"jar = \"a.jar\"\nunicode = true\nerror_title = \"" + cjk + "\"\n",
-         "error_title: too long: 129 bytes (UTF-8), the launcher holds at most 127"},
-        {"jar = \"a.jar\"\nunicode = true\nmanifest = false\n", "unicode = true needs manifest = true"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            ParseWrapConfig(c.text, CONFIG);
-            ADD_FAILURE() << "accepted";
-        } catch (const FormatError &e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-    }
 }
 
 }  // namespace
