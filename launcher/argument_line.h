@@ -25,14 +25,15 @@ int AppendQuoted(char *dst, size_t size, const char *path);
 int BuildArgumentLine(PlatformModule module, const char *launcherPath, const char *tail);
 
 // Splits launchState.argumentLine into launchArgv/launchArgc for a jli.dll
-// without the runtime's own splitter (JLI_CmdToArgs; SplitForRuntime),
-// by the Microsoft C runtime's rules since Visual C++ 2008: blanks and tabs outside quotes separate words; a
-// double quote opens or closes a quoted part, which may hold blanks; inside
-// one, "" is a literal quote; backslashes are plain unless a quote follows
-// them: 2n then give n backslashes and the quote opens or closes, 2n+1 give
-// n and a literal quote; a lead byte of the ANSI code page keeps its second
-// byte. argv[0] is launchState.launcherPath; argv[argc] is null. The words
-// always fit: they never take more room than the line.
+// without the runtime's own splitter (JLI_CmdToArgs; SplitForRuntime), by
+// the Microsoft C runtime's rules since Visual C++ 2008: blanks and tabs
+// outside quotes separate words; a double quote opens or closes a quoted
+// part, which may hold blanks; inside one, "" is a literal quote;
+// backslashes are plain unless a quote follows them: 2n then give n
+// backslashes and the quote opens or closes, 2n+1 give n and a literal
+// quote; a lead byte of the ANSI code page keeps its second byte. argv[0]
+// is launchState.launcherPath; argv[argc] is null. The words always fit:
+// they never take more room than the line.
 void SplitArgumentLine(void);
 
 #endif

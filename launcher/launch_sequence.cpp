@@ -90,9 +90,9 @@ static int ResolveRuntime(PlatformModule module, const char *launcherPath, int d
 }
 
 // Property 17 in a UTF-8 process (else nothing to do: 1): settles
-// runtimeCodePage, the code page the
-// runtime decodes its arguments with: UTF-8 when its release file names a
-// version that reads the process's code page, else the system locale's.
+// runtimeCodePage, the code page the runtime decodes its arguments with:
+// UTF-8 when its release file names a version that reads the process's code
+// page, else the system locale's.
 // Such an older runtime still opens its files through the UTF-8 process
 // code page: only ASCII means the same to both, so its home is made ASCII
 // here and the launcher path must have an ASCII form. Returns 1 when the
