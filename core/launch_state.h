@@ -6,9 +6,11 @@
 // it: errorTitle (core/messages.cpp, the reports' caption); the wider
 // search's state in progress, `search` (runtime/runtime_discovery.cpp); two
 // scratch buffers kept out of the stack, the release file's head
-// (ReleaseVersion) and the PE header (VisitImportedDlls); and in
-// platform/win32.cpp the armed timer's callback and, on i686, the JLI_Launch
-// thunk's target.
+// (ReleaseVersion) and the PE header (VisitImportedDlls); the wide copy of
+// a text being converted (TextFromUtf8) and the runtime's command line
+// (SplitForRuntime); and in platform/win32.cpp the armed timer's callback,
+// the widened spawn texts and, on i686, the JLI_Launch and JLI_CmdToArgs
+// thunks' targets.
 #ifndef TOVEMIRA_LAUNCH_STATE_H
 #define TOVEMIRA_LAUNCH_STATE_H
 
@@ -27,9 +29,10 @@ const int32_t RUNTIME_SOURCE_NONE = 0;                  // beside the launcher, 
 const int32_t RUNTIME_SOURCE_RUNTIME_ENVIRONMENT = 1;   // JavaSoft's runtime-environment key
 const int32_t RUNTIME_SOURCE_DEVELOPMENT_KIT = 2;       // JavaSoft's development-kit key; the runtime in "\jre"
 
-// Most entries of the in-process argv: argv[0], one word for every two
-// characters of a full argument line, and the closing null.
-const int LAUNCH_ARGV_MAX = 2 + (int)PROP_OPTIONS_SIZE / 2;
+// Most entries of the in-process argv, its closing null included: the
+// runtime's splitter may add words of JDK_JAVA_OPTIONS and @argfiles to
+// those of the argument line.
+const int LAUNCH_ARGV_MAX = 4096;
 
 struct LaunchState {
     char splashCloseTitle[PROP_TITLE_SIZE]; // ShowSplash
@@ -54,6 +57,10 @@ struct LaunchState {
     int32_t launchArgc;           // SplitArgumentLine
     char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
     char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine
+    int32_t unicode;              // PrepareLaunch: property 17
+    int32_t utf8Process;          // PrepareLaunch: the process's ANSI code page is UTF-8
+    uint32_t runtimeCodePage;     // SettleRuntimeText: the code page the runtime decodes its arguments with; 0 unknown
+    PlatformModule jliModule;     // LoadLaunchLibrary: the runtime's jli.dll
 };
 
 extern LaunchState launchState;

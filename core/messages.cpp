@@ -34,12 +34,14 @@ const uint32_t REPORT_SIZE = 1024;
 
 // The override of `part` when it is a catalogue entry (that very object, not
 // an equal text) and the running image holds a usable one: its bytes, with
-// *units set to the units before its zero unit. Null otherwise.
+// *units set to the units before its zero unit. Null otherwise; *units is
+// then 1 for a catalogue entry (a Windows-1252 text) and 0 for another part.
 static const unsigned char *FindOverride(const char *part, uint32_t *units)
 {
     for (int n = 0; n < (int)MESSAGE_DEF_COUNT; n++) {
         if (MESSAGE_CATALOGUE.text[n] != part)
             continue;
+        *units = 1;
         uint32_t size = 0;
         const unsigned char *data = (const unsigned char *)
             PlatformFindProperty(nullptr, (uint16_t)(MSG_OVERRIDE_FIRST + n), &size);
@@ -73,7 +75,10 @@ static int ComposeWide(const char *const parts[REPORT_PARTS], uint16_t *wide)
                 wide[used++] = (uint16_t)(data[2 * i] | data[2 * i + 1] << 8);
             wide[used] = 0;
         } else {
-            uint32_t written = PlatformAnsiToWide(parts[p], wide + used, REPORT_SIZE - used);
+            // The catalogue's own texts are Windows-1252 whatever the
+            // process's code page; paths and the system's texts are in it.
+            uint32_t written = PlatformToWide(units != 0 ? 1252 : PLATFORM_CP_ANSI, parts[p], wide + used,
+                                              REPORT_SIZE - used);
             if (written > 0)
                 used += written - 1;
             wide[used] = 0;
@@ -109,7 +114,8 @@ void ReportError(const char *text, const char *second, const char *third, const 
         return;
     }
     uint16_t wide[REPORT_SIZE];
-    if (ComposeWide(parts, wide)) {
+    // In a UTF-8 process the narrow box would read the catalogue as UTF-8.
+    if (ComposeWide(parts, wide) || PlatformAnsiCodePage() == PLATFORM_CP_UTF8) {
         uint16_t caption[sizeof errorTitle];
         if (PlatformAnsiToWide(errorTitle, caption, sizeof errorTitle) == 0)
             caption[0] = 0;

@@ -22,10 +22,11 @@ extern char errorTitle[PROP_TITLE_SIZE];
 // Shows the text made of `text` and the parts after it that are given (each
 // a catalogue entry or any narrow text) in a modal message box (OK only, no
 // icon, no owner) under errorTitle; returns when the user has closed it.
-// When no part has an override, the box is the narrow one with the joined
-// narrow texts; else the wide one, each overridden part replaced by its
-// override and the others converted from the ANSI code page, under the
-// converted errorTitle. Either text is cut to 1023 characters.
+// When no part has an override and the process's code page is not UTF-8,
+// the box is the narrow one with the joined narrow texts; else the wide one,
+// each overridden part replaced by its override, the other catalogue entries
+// read as Windows-1252 and the other parts converted from the ANSI code
+// page, under the converted errorTitle. Either text is cut to 1023 characters.
 // The console launcher shows no box: it writes one line to standard error,
 // errorTitle, ": ", the wide text (line breaks in it made blanks), CR LF.
 void ReportError(const char *text, const char *second = nullptr,

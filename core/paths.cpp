@@ -35,6 +35,32 @@ int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE])
     return length != 0 && length < PATH_UNITS && LosslessNarrow(shortForm, narrow, NARROW_PATH_SIZE);
 }
 
+static int IsAscii(const char *text)
+{
+    while (*text != '\0')
+        if ((unsigned char)*text++ >= 0x80)
+            return 0;
+    return 1;
+}
+
+int AsciiPath(char path[PATH_SIZE])
+{
+    if (IsAscii(path))
+        return 1;
+    uint16_t wide[PATH_UNITS], shortForm[PATH_UNITS];
+    if (PlatformAnsiToWide(path, wide, PATH_UNITS) == 0)
+        return 0;
+    uint32_t length = PlatformShortPathWide(wide, shortForm, PATH_UNITS);
+    if (length == 0 || length >= PATH_UNITS)
+        return 0;
+    for (uint32_t i = 0; i < length; i++)
+        if (shortForm[i] >= 0x80)
+            return 0;
+    for (uint32_t i = 0; i <= length; i++)
+        path[i] = (char)shortForm[i];
+    return 1;
+}
+
 int LauncherPath(char path[PATH_SIZE])
 {
     PlatformModule image = PlatformImageHandle();

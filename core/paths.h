@@ -45,6 +45,11 @@ const size_t NARROW_PATH_SIZE = 2 * PATH_SIZE;
 // serves (narrow then holds nothing of use).
 int NarrowPath(const uint16_t *wide, char narrow[NARROW_PATH_SIZE]);
 
+// Makes the path in `path` (PATH_SIZE bytes) one of ASCII characters alone:
+// kept when it is, else replaced by its short (8.3) form when that is.
+// Returns 1, or 0 with the path unchanged when it has no such form.
+int AsciiPath(char path[PATH_SIZE]);
+
 // Writes the running image's full path into `path` (PATH_SIZE bytes, zero-filled
 // by the caller), in the ANSI code page: the path the system reports, or,
 // when that holds characters the code page lacks, its short (8.3) form.

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "platform/platform.h"
+
 #include <string.h>
 
 int TextAppendCount(char *dst, size_t size, const char *src, size_t count)
@@ -34,4 +36,13 @@ int TextCopy(char *dst, size_t size, const char *src)
         return 0;
     dst[0] = '\0';
     return TextAppend(dst, size, src);
+}
+
+int TextFromUtf8(char *text, size_t size, uint32_t codePage)
+{
+    static uint16_t wide[TEXT_RECODE_MAX];
+    if (size > TEXT_RECODE_MAX || PlatformToWide(PLATFORM_CP_UTF8, text, wide, TEXT_RECODE_MAX) == 0)
+        return 0;
+    // No code page spells a character in more bytes than UTF-8: it fits.
+    return PlatformFromWide(codePage, wide, text, (uint32_t)size) != 0;
 }

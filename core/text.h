@@ -6,6 +6,7 @@
 #define TOVEMIRA_TEXT_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Copies src into dst.
 int TextCopy(char *dst, size_t size, const char *src);
@@ -15,5 +16,12 @@ int TextAppend(char *dst, size_t size, const char *src);
 
 // Appends the first count bytes of src (stopping early at a NUL).
 int TextAppendCount(char *dst, size_t size, const char *src, size_t count);
+
+// Converts the UTF-8 text in `text` (`size` bytes, at most TEXT_RECODE_MAX)
+// in place to `codePage` (a code page number or PLATFORM_CP_ANSI); a
+// character the code page lacks becomes '?'. Returns 1, or 0 with the text
+// unchanged when it is not well-formed UTF-8 or does not fit.
+const size_t TEXT_RECODE_MAX = 2048;
+int TextFromUtf8(char *text, size_t size, uint32_t codePage);
 
 #endif

@@ -1,6 +1,7 @@
 // The argument words: the arguments tail cut from the process's command
 // line, the argument line built for the runtime, the quoting of a path in
-// it, and its split into words for the runtime started in-process.
+// it, and the launcher's own split into words for a runtime in-process
+// whose jli.dll has no splitter of its own.
 #ifndef TOVEMIRA_ARGUMENT_LINE_H
 #define TOVEMIRA_ARGUMENT_LINE_H
 
@@ -23,15 +24,16 @@ int AppendQuoted(char *dst, size_t size, const char *path);
 // `module`. Returns 1, or 0 after reporting a value that does not fit.
 int BuildArgumentLine(PlatformModule module, const char *launcherPath, const char *tail);
 
-// Splits launchState.argumentLine into launchArgv/launchArgc as the
-// runtime's javaw.exe splits its command line (Microsoft C runtime rules
-// since Visual C++ 2008): blanks and tabs outside quotes separate words; a
-// double quote opens or closes a quoted part, which may hold blanks; inside
-// one, "" is a literal quote; backslashes are plain unless a quote follows
-// them: 2n then give n backslashes and the quote opens or closes, 2n+1 give
-// n and a literal quote; a lead byte of the ANSI code page keeps its second
-// byte. argv[0] is launchState.launcherPath; argv[argc] is null. The words
-// always fit: they never take more room than the line.
+// Splits launchState.argumentLine into launchArgv/launchArgc for a jli.dll
+// without the runtime's own splitter (JLI_CmdToArgs; SplitForRuntime), by
+// the Microsoft C runtime's rules since Visual C++ 2008: blanks and tabs
+// outside quotes separate words; a double quote opens or closes a quoted
+// part, which may hold blanks; inside one, "" is a literal quote;
+// backslashes are plain unless a quote follows them: 2n then give n
+// backslashes and the quote opens or closes, 2n+1 give n and a literal
+// quote; a lead byte of the ANSI code page keeps its second byte. argv[0]
+// is launchState.launcherPath; argv[argc] is null. The words always fit:
+// they never take more room than the line.
 void SplitArgumentLine(void);
 
 #endif

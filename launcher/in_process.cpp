@@ -3,8 +3,12 @@
 // argv that the runtime's javaw.exe would have made of the argument line.
 #include "launcher/launcher.h"
 
+#include "launcher/argument_line.h"
+
 #include "core/launch_state.h"
+#include "core/messages.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "core/variant.h"
 #include "properties/properties.h"
 
@@ -60,10 +64,42 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
     // No jli.dll (before Java 7), another bitness (error 193), no export.
     PlatformModule jli = PlatformLoadModule(library);
     launchState.jliLaunch = jli != nullptr ? PlatformLaunchEntry(jli) : nullptr;
+    launchState.jliModule = jli;
     if (launchState.jliLaunch != nullptr)
         return 1;
     PlatformSetDllDirectory(nullptr);   // the spawned start finds the search as it was
     return 0;
+}
+
+int SplitForRuntime(void)
+{
+    char *line = launchState.argumentLine;
+    // UTF-8 stays as it is; an older runtime gets its locale's code page.
+    if (launchState.runtimeCodePage != 0)
+        TextFromUtf8(line, sizeof launchState.argumentLine, launchState.runtimeCodePage);
+    // The command line the runtime's javaw.exe would have had. The runtime
+    // keeps its words: launchArgv points into them.
+    static char commandLine[PATH_SIZE + 3 + sizeof launchState.argumentLine];
+    commandLine[0] = '\0';
+    AppendQuoted(commandLine, sizeof commandLine, launchState.launcherPath);
+    TextAppend(commandLine, sizeof commandLine, " ");
+    TextAppend(commandLine, sizeof commandLine, line);
+    PlatformStdArg *words = nullptr;
+    int count = PlatformRuntimeSplit(launchState.jliModule, commandLine, &words);
+    TraceNumber("JLI_CmdToArgs words", (uint32_t)count);
+    if (count < 0) {
+        SplitArgumentLine();
+        return 1;
+    }
+    if (count >= LAUNCH_ARGV_MAX) {
+        ReportTooLong(MSG_ITEM_ARGUMENT_LINE);
+        return 0;
+    }
+    for (int i = 0; i < count; i++)
+        launchState.launchArgv[i] = words[i].arg;
+    launchState.launchArgv[count] = nullptr;
+    launchState.launchArgc = count;
+    return 1;
 }
 
 // The javaw argument of JLI_Launch: 1, so that the runtime reports its own

@@ -9,7 +9,9 @@
 #include "core/variant.h"
 #include "properties/properties.h"
 #include "runtime/installed_runtime.h"
+#include "runtime/java_version.h"
 #include "runtime/process_alias.h"
+#include "runtime/release_file.h"
 #include "splash/watchdog.h"
 
 #include <string.h>
@@ -87,6 +89,39 @@ static int ResolveRuntime(PlatformModule module, const char *launcherPath, int d
     return InstalledRuntimeBranch(module, launchState.runtimePath, sizeof launchState.runtimePath);
 }
 
+// Property 17 in a UTF-8 process (else nothing to do: 1): settles
+// runtimeCodePage, the code page the runtime decodes its arguments with:
+// UTF-8 when its release file names a version that reads the process's code
+// page, else the system locale's.
+// Such an older runtime still opens its files through the UTF-8 process
+// code page: only ASCII means the same to both, so its home is made ASCII
+// here and the launcher path must have an ASCII form. Returns 1 when the
+// runtime may run in this process, 0 when it must be started (a path
+// without an ASCII form, or a locale code page of more than one byte a
+// character, whose second bytes the runtime's splitter would misread).
+static int SettleRuntimeText(const char *launcherPath)
+{
+    if (!launchState.unicode || !launchState.utf8Process)
+        return 1;
+    char text[RELEASE_VERSION_SIZE];
+    JavaVersion version;
+    uint32_t codePage = PLATFORM_CP_UTF8;
+    if (!ReleaseVersion(launchState.runtimePath, text) || !ParseJavaVersion(text, &version)
+        || !JavaVersionReadsAnsiCodePage(&version))
+        codePage = PlatformLegacyCodePage();
+    launchState.runtimeCodePage = codePage;
+    TraceNumber("runtime code page", codePage);
+    if (codePage == PLATFORM_CP_UTF8)
+        return 1;
+    // The system locales' code pages of two bytes a character: 932, 936,
+    // 949 and 950, the only ones from 932 to 950.
+    if (codePage >= 932 && codePage <= 950)
+        return 0;
+    char jar[PATH_SIZE];
+    TextCopy(jar, sizeof jar, launcherPath);
+    return AsciiPath(jar) && AsciiPath(launchState.runtimePath);
+}
+
 int PrepareLaunch(const char *tail)
 {
     // 1. The launcher's own path.
@@ -113,6 +148,10 @@ int PrepareLaunch(const char *tail)
         return 0;
     }
 
+    // 2a. Property 17: UTF-8 texts, whole in a UTF-8 process.
+    launchState.unicode = ReadFlagProperty(module, PROP_UNICODE);
+    launchState.utf8Process = PlatformAnsiCodePage() == PLATFORM_CP_UTF8;
+
     // 3. The error title; a longer one is cut.
     ReadPropertyCut(module, PROP_ERROR_TITLE, errorTitle, sizeof errorTitle);
 
@@ -129,16 +168,22 @@ int PrepareLaunch(const char *tail)
 
     // 7. In-process when asked and the runtime's jli.dll loads; else the
     //    program to start: javaw.exe (java.exe) or its copy under the launcher's name.
-    launchState.inProcess = LoadLaunchLibrary(module, launcherPath, dirLength);
+    int mayRunHere = SettleRuntimeText(launcherPath);
+    launchState.inProcess = mayRunHere && LoadLaunchLibrary(module, launcherPath, dirLength);
     if (!launchState.inProcess)
         MakeProcessAlias(aliasOn, launcherPath, dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
 
-    // 8. The argument line, and in-process its words.
+    // 8. Property 17 in a UTF-8 process: a runtime that does not read UTF-8
+    //    (an older one in-process, any started javaw.exe with its own code
+    //    page) gets the launcher path in ASCII when it has such a form.
+    uint32_t codePage = launchState.runtimeCodePage;
+    if (codePage != 0 && !(launchState.inProcess && codePage == PLATFORM_CP_UTF8))
+        AsciiPath(launcherPath);
+
+    // 9. The argument line, and in-process its words.
     if (!BuildArgumentLine(module, launcherPath, tail))
         return 0;
-    if (launchState.inProcess)
-        SplitArgumentLine();
-    return 1;
+    return !launchState.inProcess || SplitForRuntime();
 }
 
 // Starts launchState.runtimePath without waiting, its command line the

@@ -32,6 +32,14 @@ int PrepareLaunch(const char *tail);
 // 0 when the launch must start javaw.exe (the DLL search then as it was).
 int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLength);
 
+// In-process, after BuildArgumentLine: the argument line converted to
+// launchState.runtimeCodePage when that is set and not UTF-8, then split
+// into launchArgv/launchArgc by the runtime's own splitter (JLI_CmdToArgs)
+// from the command line "<launcher path>" and the argument line; with a
+// jli.dll that lacks it, by SplitArgumentLine. argv[argc] is null. Returns
+// 1, or 0 after reporting more words than LAUNCH_ARGV_MAX holds.
+int SplitForRuntime(void);
+
 // The in-process thread's body: JLI_Launch(argc, argv, 0, null, 0, null,
 // "", "", "java", "java", javaargs 0, cpwildcard 1, javaw, ergo 0), javaw 1 so
 // that the runtime reports its own errors in a message box as its javaw.exe

@@ -86,6 +86,15 @@ uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint
 // no room.
 uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size);
 
+// The process's ANSI code page (GetACP): 65001 when the manifest declares
+// the UTF-8 code page and the system honours it (Windows 10 1903 and later).
+uint32_t PlatformAnsiCodePage(void);
+
+// The system locale's own ANSI code page (GetLocaleInfoA of the system's
+// default locale, LOCALE_IDEFAULTANSICODEPAGE; 1252 when it cannot be read,
+// 65001 for a locale of Unicode alone), whatever the process's code page is.
+uint32_t PlatformLegacyCodePage(void);
+
 // ---------------------------------------------------------------- resources
 
 // The data of RCDATA resource `id` under language 1024 in `module` (null: the
@@ -133,9 +142,10 @@ void PlatformFindClose(intptr_t listing);
 
 // ---------------------------------------------------------------- processes
 
-// Starts `program` (unquoted path) without waiting (_spawnl, _P_NOWAIT) with
-// the argument list: quotedProgram, argumentLine. The platform joins them with
-// one blank. Returns the process handle, or PLATFORM_SPAWN_FAILED; after a
+// Starts `program` (unquoted path) without waiting (_wspawnl, _P_NOWAIT) with
+// the argument list: quotedProgram, argumentLine, each converted from the ANSI
+// code page to UTF-16, so that the child gets the whole text. The platform
+// joins them with one blank. Returns the process handle, or PLATFORM_SPAWN_FAILED; after a
 // failure PlatformErrorText tells why.
 PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine);
 
@@ -180,6 +190,23 @@ int PlatformSetDllDirectory(const char *dir);
 // 32-bit library may be built for the caller or the callee to clear the
 // arguments, and may export the name decorated). Null when it has none.
 void *PlatformLaunchEntry(PlatformModule jli);
+
+// One word of the runtime's own split of a command line: the StdArg of
+// jli.dll (a char pointer and a jboolean, the same layout on both
+// architectures). hasWildcard is set for a word with an unquoted * or ?.
+struct PlatformStdArg {
+    char *arg;
+    unsigned char hasWildcard;
+};
+
+// Splits `commandLine` (program path first) with the runtime's own splitter:
+// JLI_CmdToArgs of the loaded jli.dll, which also inserts JDK_JAVA_OPTIONS
+// and expands @argfiles, and may end the process as the runtime's javaw.exe
+// would. Sets *args to the runtime's own words (JLI_GetStdArgs: they stay
+// the runtime's, never to be written) and returns their count
+// (JLI_GetStdArgc). Returns -1, calling nothing, when jli.dll lacks one of
+// the three exports (before Java 7). Call it at most once a process.
+int PlatformRuntimeSplit(PlatformModule jli, char *commandLine, PlatformStdArg **args);
 
 // Full path of `path` (GetFullPathNameA: relative levels, "." and ".."
 // resolved, "/" as "") into buf (`size` bytes). Returns its length, 0 on

@@ -98,6 +98,23 @@ uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, ui
                                          (const WCHAR *)text, -1, dst, (int)size, NULL, NULL);
 }
 
+uint32_t PlatformAnsiCodePage(void)
+{
+    return GetACP();
+}
+
+uint32_t PlatformLegacyCodePage(void)
+{
+    DWORD codePage = 0;
+    if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       (LPSTR)&codePage, sizeof codePage) == 0)
+        codePage = 1252;
+    // A locale of Unicode alone has none: the runtime then takes UTF-8.
+    if (codePage == 0)
+        codePage = CP_UTF8;
+    return codePage;
+}
+
 // ---------------------------------------------------------------- resources
 
 const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)
@@ -186,9 +203,17 @@ void PlatformFindClose(intptr_t listing)
 
 // ---------------------------------------------------------------- processes
 
+// Room for each widened spawn text: one unit for each byte at most of the
+// longest, the argument line.
+const int SPAWN_UNITS = 4096;
+static WCHAR spawnTexts[3][SPAWN_UNITS];
+
 PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine)
 {
-    return _spawnl(_P_NOWAIT, program, quotedProgram, argumentLine, (const char *)NULL);
+    const char *const texts[3] = {program, quotedProgram, argumentLine};
+    for (int i = 0; i < 3; i++)
+        MultiByteToWideChar(CP_ACP, 0, texts[i], -1, spawnTexts[i], SPAWN_UNITS);
+    return _wspawnl(_P_NOWAIT, spawnTexts[0], spawnTexts[1], spawnTexts[2], (const WCHAR *)NULL);
 }
 
 const char *PlatformErrorText(void)
@@ -264,6 +289,8 @@ int PlatformSetDllDirectory(const char *dir)
     return SetDllDirectoryA(dir) != 0;
 }
 
+static FARPROC JliExport(HMODULE jli, const char *name, unsigned argumentBytes);
+
 #if defined(__i386__)
 // A 32-bit jli.dll may take its arguments off the stack itself (JNICALL is
 // __stdcall there, exported as "JLI_Launch" or "_JLI_Launch@56") or leave
@@ -289,11 +316,24 @@ __asm__(".text\n"
         "    popl %ebp\n"
         "    ret\n");
 
+// JLI_CmdToArgs's one argument passed on the same way.
+extern "C" {
+void *jliSplitTarget;
+void JliSplitThunk(char *commandLine);
+}
+__asm__(".text\n"
+        "_JliSplitThunk:\n"
+        "    pushl %esi\n"
+        "    movl %esp, %esi\n"
+        "    pushl 8(%esp)\n"
+        "    call *_jliSplitTarget\n"
+        "    movl %esi, %esp\n"
+        "    popl %esi\n"
+        "    ret\n");
+
 void *PlatformLaunchEntry(PlatformModule jli)
 {
-    void *entry = (void *)GetProcAddress((HMODULE)jli, "JLI_Launch");
-    if (entry == NULL)
-        entry = (void *)GetProcAddress((HMODULE)jli, "_JLI_Launch@56");
+    void *entry = (void *)JliExport((HMODULE)jli, "JLI_Launch", 56);
     jliLaunchTarget = entry;
     return entry != NULL ? (void *)JliLaunchThunk : NULL;
 }
@@ -303,6 +343,50 @@ void *PlatformLaunchEntry(PlatformModule jli)
     return (void *)GetProcAddress((HMODULE)jli, "JLI_Launch");
 }
 #endif
+
+// The runtime's splitter, JNICALL: on i686 __stdcall, exported plain (Java 8)
+// or decorated (9 and later, "_JLI_CmdToArgs@4"); the getters take nothing,
+// so either convention calls them alike.
+typedef void (*CmdToArgsEntry)(char *commandLine);
+typedef int (*StdArgcEntry)(void);
+typedef PlatformStdArg *(*StdArgsEntry)(void);
+
+// The export `name` of jli.dll, or on i686 its decorated twin "_<name>@<n>"
+// with n the bytes of its arguments.
+static FARPROC JliExport(HMODULE jli, const char *name, unsigned argumentBytes)
+{
+    FARPROC entry = GetProcAddress(jli, name);
+#if defined(__i386__)
+    if (entry == NULL) {
+        char decorated[32];
+        wsprintfA(decorated, "_%s@%u", name, argumentBytes);
+        entry = GetProcAddress(jli, decorated);
+    }
+#else
+    (void)argumentBytes;
+#endif
+    return entry;
+}
+
+int PlatformRuntimeSplit(PlatformModule jli, char *commandLine, PlatformStdArg **args)
+{
+    static const char *const NAMES[] = {"JLI_CmdToArgs", "JLI_GetStdArgc", "JLI_GetStdArgs"};
+    FARPROC entries[3];
+    for (int i = 0; i < 3; i++)
+        if ((entries[i] = JliExport((HMODULE)jli, NAMES[i], i == 0 ? 4 : 0)) == NULL)
+            return -1;
+    CmdToArgsEntry split = (CmdToArgsEntry)(void *)entries[0];
+    StdArgcEntry count = (StdArgcEntry)(void *)entries[1];
+    StdArgsEntry words = (StdArgsEntry)(void *)entries[2];
+#if defined(__i386__)
+    // Through a thunk that puts the stack back whoever clears the argument.
+    jliSplitTarget = (void *)split;
+    split = JliSplitThunk;
+#endif
+    split(commandLine);
+    *args = words();
+    return count();
+}
 
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {

@@ -1,6 +1,17 @@
 #include "properties/properties.h"
 
+#include "core/launch_state.h"
+#include "core/text.h"
+
 #include <string.h>
+
+// With property 17 the texts are UTF-8. A process whose code page is not
+// UTF-8 (Windows before 10 1903) reads them in its ANSI code page instead.
+static void ToProcessCodePage(char *text, size_t size)
+{
+    if (launchState.unicode && !launchState.utf8Process)
+        TextFromUtf8(text, size, PLATFORM_CP_ANSI);
+}
 
 // Finds property `id` and the length of its text (the bytes before the first
 // NUL). Returns its data, or null when missing; *length is set to the text's
@@ -27,6 +38,7 @@ int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size)
     if (!terminated || length + 1 > size)
         return PROPERTY_TOO_LONG;
     memcpy(dst, data, length + 1);
+    ToProcessCodePage(dst, size);
     return 1;
 }
 
@@ -37,10 +49,15 @@ int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
     const char *data = FindPropertyText(module, id, &length, &terminated);
     if (data == nullptr || size == 0)
         return 0;
-    if (length > size - 1)
+    if (length > size - 1) {
         length = size - 1;
+        // A UTF-8 text is cut before a whole character.
+        while (launchState.unicode && length > 0 && ((unsigned char)data[length] & 0xC0) == 0x80)
+            length--;
+    }
     memcpy(dst, data, length);
     dst[length] = '\0';
+    ToProcessCodePage(dst, size);
     return 1;
 }
 

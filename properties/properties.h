@@ -38,6 +38,11 @@ int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size);
 // (dst untouched).
 int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size);
 
+// Both reads of a launcher with property 17 (launchState.unicode): its texts
+// are UTF-8; a cut one is cut before a whole character, and in a process
+// whose ANSI code page is not UTF-8 (launchState.utf8Process 0) the text is
+// converted to that code page ('?' for a character it lacks).
+
 // Flag rule: 1 only when property `id` is stored as exactly "true" (case-
 // sensitive, nothing before or after); 0 otherwise, missing and over-long
 // included.

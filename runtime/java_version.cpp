@@ -64,3 +64,11 @@ int JavaVersionInWindow(const JavaVersion *version, const JavaVersion *floor, co
         return 0;
     return ceiling->count == 0 || CompareJavaVersions(version, ceiling, ceiling->count) <= 0;
 }
+
+int JavaVersionReadsAnsiCodePage(const JavaVersion *version)
+{
+    // The change came with 19 and went back into the 17 and 11 updates.
+    uint32_t major = version->part[0];
+    uint32_t since = major == 17 ? 5 : major == 11 ? 17 : 0;
+    return major >= 19 || (since != 0 && (version->part[1] > 0 || version->part[2] >= since));
+}

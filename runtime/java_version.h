@@ -31,4 +31,10 @@ int CompareJavaVersions(const JavaVersion *a, const JavaVersion *b, int parts);
 // admits every 17.x). A floor or ceiling with count 0 sets no bound.
 int JavaVersionInWindow(const JavaVersion *version, const JavaVersion *floor, const JavaVersion *ceiling);
 
+// 1 when a runtime of `version` decodes main's arguments, -D values and the
+// class path in the process's ANSI code page (GetACP): Java 19 and later,
+// 17.0.5 and later 17 updates, 11.0.17 and later 11 updates. Older ones read
+// the system locale's code page whatever the process's is. 0 for count 0.
+int JavaVersionReadsAnsiCodePage(const JavaVersion *version);
+
 #endif

@@ -170,6 +170,8 @@ void CheckProperties(const LauncherFile &l, Findings &f) {
     LaunchSettings settings;
     settings.bitmap = l.bitmap.has_value();
     settings.console = l.pe.subsystem == PE_SUBSYSTEM_CONSOLE;
+    settings.manifest = l.manifest.has_value();
+    if (l.manifest) settings.activeCodePage = l.manifest->activeCodePage;
     for (const auto &[id, p] : l.properties) {
         std::string name = PropertyName(id);
         if (!p.terminated) f.Problem(name + ": the stored value has no terminating NUL byte");

@@ -50,7 +50,12 @@ std::string SectionName(const LauncherFile &l) {
     return l.resourceSection < 0 ? std::string() : l.pe.sections[size_t(l.resourceSection)].name;
 }
 
-std::string PropertyValueUtf8(const StoredProperty &p) { return Windows1252ToUtf8(p.text); }
+// A stored text as the launcher reads it: UTF-8 with property 17, else Windows-1252.
+std::string PropertyValueUtf8(const LauncherFile &l, const StoredProperty &p) {
+    auto flag = l.properties.find(PROP_UNICODE);
+    bool utf8 = flag != l.properties.end() && flag->second.text == PROP_FLAG_SET;
+    return utf8 ? ShownUtf8(p.text) : Windows1252ToUtf8(p.text);
+}
 
 std::string VersionText(const LauncherFile &l) {
     if (!l.version) return l.versionProblem.empty() ? "none" : "version 1, unreadable: " + l.versionProblem;
@@ -62,7 +67,8 @@ std::string ManifestText(const LauncherFile &l) {
     if (!l.manifest) return "none";
     const ManifestSummary &m = *l.manifest;
     std::string level = m.executionLevel.empty() ? "no known execution level" : "runs " + m.executionLevel;
-    return "manifest 1: " + level + ", " + Decimal(m.size) + " bytes" +
+    std::string codePage = m.activeCodePage.empty() ? "" : ", activeCodePage " + m.activeCodePage;
+    return "manifest 1: " + level + codePage + ", " + Decimal(m.size) + " bytes" +
            (m.packagerDefault ? " (tovemira's: supported OS Windows Vista to 11)" : "");
 }
 
@@ -146,7 +152,7 @@ std::string LauncherText(const LauncherFile &l, const std::string &path) {
         const PropertyInfo &info = *FindPropertyById(id);
         char label[64];
         std::snprintf(label, sizeof label, "  %2u %-22s ", unsigned(id), info.key);
-        o << label << JsonQuoted(PropertyValueUtf8(p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
+        o << label << JsonQuoted(PropertyValueUtf8(l, p)) << (p.terminated ? "" : " (no NUL byte)") << "\n";
     }
     o << "messages:" << (l.messages.empty() ? "     the launcher's own\n" : "\n");
     for (const auto &[id, m] : l.messages) {
@@ -218,7 +224,7 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     o << "  \"properties\": {";
     bool first = true;
     for (const auto &[id, p] : l.properties) {
-        o << (first ? "\n" : ",\n") << "    " << JsonQuoted(FindPropertyById(id)->key) << ": " << JsonQuoted(PropertyValueUtf8(p));
+        o << (first ? "\n" : ",\n") << "    " << JsonQuoted(FindPropertyById(id)->key) << ": " << JsonQuoted(PropertyValueUtf8(l, p));
         first = false;
     }
     o << (first ? "},\n" : "\n  },\n");
@@ -260,6 +266,8 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
     if (l.manifest)
         o << "{\"size\": " << l.manifest->size << ", \"execution_level\": "
           << (l.manifest->executionLevel.empty() ? "null" : JsonQuoted(l.manifest->executionLevel))
+          << ", \"active_code_page\": "
+          << (l.manifest->activeCodePage.empty() ? "null" : JsonQuoted(l.manifest->activeCodePage))
           << ", \"packager_default\": " << JsonBool(l.manifest->packagerDefault) << "}";
     else
         o << "null";

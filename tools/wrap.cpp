@@ -92,7 +92,9 @@ Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vec
     if (!content.versionBlock.empty())
         entries.push_back({RT_VERSION_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, content.versionBlock});
     if (content.manifest) {
-        const std::string &manifest = DefaultManifest();
+        ManifestFeatures features;
+        features.utf8CodePage = content.properties.count(PROP_UNICODE) != 0;
+        const std::string manifest = ApplicationManifest(features);
         entries.push_back({RT_MANIFEST_ID, 1, LANGUAGE_NEUTRAL_DEFAULT, Bytes(manifest.begin(), manifest.end())});
     }
     for (const auto &[id, bytes] : content.messages)
@@ -235,6 +237,8 @@ void ApplyLaunchRules(const WrapConfig &config, ByteView stub, const fs::path &s
     settings.properties = config.properties;
     settings.bitmap = config.bitmap.has_value();
     settings.console = ConsoleStub(stub);
+    settings.manifest = config.manifest;
+    if (config.manifest && config.unicode) settings.activeCodePage = "UTF-8";
     std::string problems;
     if (config.console && !settings.console)
         problems = "console = true, but the stub " + PathText(stubPath) + " is no console program; take " +

@@ -43,7 +43,7 @@ def watching(during):
 # ------------------------------------------------------------ what the stand-in recorded
 
 def check_record(rec, want, expect):
-    path = rec.get("path", b"").decode(CODEPAGE)
+    path = rec.get("path", b"").decode(CODEPAGE, "replace")
     if want["path"] is not None and path.lower().replace("/", "\\") != want["path"].lower():
         expect("runtime program %r, expected %r" % (path, want["path"]))
     cmdline = rec.get("cmdline", b"")
@@ -174,6 +174,13 @@ def alias_second_launch(run, s, row, job, result, records, second, expect):
 def in_process(run, s, row, job, result, records, seen, expect):
     """JLI_Launch ran in the launcher's own process, on a thread of its
     own, with javaw.exe's flags and the runtime that was resolved."""
+    in_process_core(row, result, records, expect)
+    if records and jli_argv(records[0])[:1] != [row.launcher.encode(CODEPAGE)]:
+        expect("argv[0] %r, expected the launcher's path" % jli_argv(records[0])[:1])
+
+
+def in_process_core(row, result, records, expect):
+    """in_process without argv[0]."""
     if not records:
         return
     rec = records[0]
@@ -187,9 +194,6 @@ def in_process(run, s, row, job, result, records, seen, expect):
     got = {k: rec.get(k) for k in flags}
     if got != flags:
         expect("JLI_Launch arguments %r, expected %r" % (got, flags))
-    argv = jli_argv(rec)
-    if argv[:1] != [row.launcher.encode(CODEPAGE)]:
-        expect("argv[0] %r, expected the launcher's path" % argv[:1])
     if "jli.error" in rec:
         expect("the stand-in jli.dll failed: %r" % rec["jli.error"])
 
@@ -205,10 +209,20 @@ def in_process_argv(run, s, row, job, result, records, seen, expect):
     argv = [a.decode(CODEPAGE) for a in jli_argv(records[0])]
     if argv != scenarios.INPROC_ARGV:
         expect("in-process argv %r, expected %r" % (argv, scenarios.INPROC_ARGV))
+    spawned_twin_argv(run, s, row, records, argv, expect)
+
+
+def spawned_twin_argv(run, s, row, records, argv, expect):
+    """The runtime's own javaw.exe makes the same words (but the program)
+    of the spawned start's line as the in-process start made: the same
+    launcher wrapped without in_process, started again with the same tail
+    and environment."""
+    import scenarios
     twin = scenarios.Row(row.name + "-spawned", props={k: v for k, v in row.props.items() if k != "in_process"},
                          launcher=row.launcher, homes=row.homes, tail=row.tail, exit=0, runtime=row.runtime)
     run.build_launcher(s, twin)
-    spawned = s.start_job(twin.name, twin.command_line(), cwd=row.cwd, timeout_ms=run.launch_timeout * 1000)
+    spawned = s.start_job(twin.name, twin.command_line(), cwd=row.cwd, timeout_ms=run.launch_timeout * 1000,
+                          env=row.env)
     spawned.wait(timeout=run.launch_timeout + 30)
     recs = run.wait_for_runtimes(spawned, twin)
     if not recs or recs[0].get("pid") == records[0].get("pid"):
@@ -357,3 +371,65 @@ def version_block(run, s, row, job, result, records, seen, expect):
                     "ProductName": props["product_name"], "ProductVersion": props["product_version"]}
     if strings != want_strings:
         expect("version strings %r, expected %r" % (strings, want_strings))
+
+
+# ------------------------------------------------------------ every character (unicode = true)
+
+def utf8_path(rec, key):
+    return rec.get(key, b"").decode("utf-8", "replace").replace("/", "\\").lower()
+
+
+def unicode_in_process(run, s, row, job, result, records, seen, expect):
+    """In-process in a UTF-8 process: JLI_Launch got row.argv (str words)
+    encoded in row.encoding, byte for byte; the runtime files the stand-in
+    was given name, in their long form, the launcher and row.home."""
+    in_process_core(row, result, records, expect)
+    if not records:
+        return
+    rec = records[0]
+    if rec.get("jli.acp") != b"65001":
+        expect("GetACP() in the launcher's process is %r, expected 65001" % rec.get("jli.acp"))
+    argv = jli_argv(rec)
+    want = [w if isinstance(w, bytes) or w is None else w.encode("utf-8") for w in row.argv]
+    if len(argv) != len(want) or any(w is not None and a != w for a, w in zip(argv, want)):
+        expect("argv %r, expected %r (None: any)" % (argv, want))
+    if argv[2:3] != argv[:1]:
+        expect("the path after -jar %r is not argv[0] %r" % (argv[2:3], argv[:1]))
+    for key, path in (("jli.longjar", row.launcher), ("jli.longjre", row.home)):
+        if utf8_path(rec, key) != path.lower():
+            expect("%s %r, expected %r" % (key, utf8_path(rec, key), path))
+    if getattr(row, "ascii_paths", False) and not (rec.get("jli.jre", b"").isascii() and all(
+            a.isascii() for a in argv[:3])):
+        expect("the runtime's home or the launcher path is not in ASCII: %r, %r" % (rec.get("jli.jre"), argv[:3]))
+
+
+def unicode_spawned(run, s, row, job, result, records, seen, expect):
+    """Started: the child's wide command line holds the argument whole,
+    and the path after -jar (ASCII) is the launcher's file."""
+    if not records:
+        return
+    rec = records[0]
+    wide = rec.get("wcmdline", b"").decode("utf-8", "replace")
+    if row.argument not in wide:
+        expect("the child's GetCommandLineW %r lacks %r" % (wide, row.argument))
+    if utf8_path(rec, "longjar") != row.launcher.lower():
+        expect("longjar %r, expected %r" % (utf8_path(rec, "longjar"), row.launcher))
+    if not rec.get("cmdline", b"").split(b" -jar ")[-1].isascii():
+        expect("the -jar path %r is not in ASCII" % rec.get("cmdline"))
+
+
+def runtime_split(run, s, row, job, result, records, seen, expect):
+    """In-process, argv is the runtime splitter's (row.argv, str words;
+    row.wild the indexes it flagged), and the spawned twin's javaw.exe
+    makes the same words."""
+    in_process_core(row, result, records, expect)
+    if not records:
+        return
+    rec = records[0]
+    argv = [a.decode(CODEPAGE) for a in jli_argv(rec)]
+    if argv != row.argv:
+        expect("in-process argv %r, expected %r" % (argv, row.argv))
+    wild = [i for i in range(len(argv)) if rec.get("jli.wild.%d" % i) == b"1"]
+    if wild != row.wild:
+        expect("wildcard words %r, expected %r" % (wild, row.wild))
+    spawned_twin_argv(run, s, row, records, argv, expect)

@@ -29,6 +29,18 @@
  *     jli.mainthread=<1 when that is the process's first thread, else 0>
  *     jli.jre=<the runtime home it settled on>
  *     jli.jvm=<the bin\server\jvm.dll it loaded>
+ *     jli.acp=<GetACP() of the process>
+ *     jli.cmdtoargs=<the line JLI_CmdToArgs was given; absent when never asked>
+ *     jli.stdargc=<its words' count, 0 when never asked>, jli.stdarg.<i>
+ *     jli.wild.<i>=1 for a word it flagged (an unquoted * or ?)
+ *     jli.appargindex=<the index of the application's first argument>
+ *     jli.longjar=<the argv word after -jar in long form, UTF-8>,
+ *     jli.longjre=<jli.jre in long form, UTF-8> (both read in the process's code page)
+ * The spawned programs also record wcmdline=<GetCommandLineW in UTF-8>.
+ * jli.dll exports the runtime's splitter too (jli_args.c: JLI_CmdToArgs,
+ * JLI_GetStdArgc, JLI_GetStdArgs; on i686 __stdcall with the plain names,
+ * the Java 8 shape); its failures record "jli.error=..." and end the
+ * process with 1, as the runtime's exit(1).
  * The runtime home is chosen as the real library does: the directory
  * above the program's own directory when it holds bin\java.dll (or
  * jre\bin\java.dll), else the directory above jli.dll's own. None found:
@@ -122,14 +134,19 @@ static void AppendLongJar(void)
     AppendLongPath("longjar", path);
 }
 
-/* Opens the record and writes what describes the process. */
-static void RecordProcess(double first)
+static void SetRecordPath(void)
 {
     char dir[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("TOVEMIRA_E2E_DIR", dir, sizeof dir);
     if (n == 0 || n >= sizeof dir)
         strcpy(dir, "C:\\e2e");
     snprintf(recordPath, sizeof recordPath, "%s\\java-%lu.rec", dir, (unsigned long)GetCurrentProcessId());
+}
+
+/* Opens the record and writes what describes the process. */
+static void RecordProcess(double first)
+{
+    SetRecordPath();
 
     char path[MAX_PATH + 1] = {0};
     GetModuleFileNameA(NULL, path, MAX_PATH);
@@ -146,6 +163,9 @@ static void RecordProcess(double first)
     GetModuleFileNameW(NULL, widePath, MAX_PATH);
     AppendLongPath("longpath", widePath);
     AppendLongJar();
+    char wideLine[32768];
+    if (WideCharToMultiByte(CP_UTF8, 0, GetCommandLineW(), -1, wideLine, sizeof wideLine, NULL, NULL) > 0)
+        AppendRecord("wcmdline", wideLine);
     AppendNumber("pid", GetCurrentProcessId());
 }
 
@@ -351,6 +371,50 @@ static DWORD RunActions(void)
 
 #ifdef STANDIN_JLI
 
+#include "jli_args.c"
+
+/* What JLI_CmdToArgs was given, for the record JLI_Launch writes. */
+static char *splitLine;
+
+void StandinSplitting(const char *cmdline)
+{
+    splitLine = _strdup(cmdline);
+}
+
+void StandinFail(const char *text)
+{
+    SetRecordPath();
+    AppendRecord("jli.cmdtoargs", splitLine);
+    AppendRecord("jli.error", text);
+    ExitProcess(1);
+}
+
+static void RecordSplit(void)
+{
+    AppendNumber("jli.acp", GetACP());
+    if (splitLine)
+        AppendRecord("jli.cmdtoargs", splitLine);
+    AppendNumber("jli.stdargc", (unsigned long)stdargc);
+    for (int i = 0; i < stdargc; i++) {
+        char key[32];
+        snprintf(key, sizeof key, "jli.stdarg.%d", i);
+        AppendRecord(key, stdargs[i].arg);
+        if (stdargs[i].has_wildcard) {
+            snprintf(key, sizeof key, "jli.wild.%d", i);
+            AppendRecord(key, "1");
+        }
+    }
+    AppendNumber("jli.appargindex", (unsigned long)StandinAppArgIndex());
+}
+
+/* The long form of a path the runtime was given in the process's code page. */
+static void AppendLongNarrow(const char *key, const char *path)
+{
+    WCHAR wide[MAX_PATH * 2];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH * 2) > 0)
+        AppendLongPath(key, wide);
+}
+
 static char *DirectoryAbove(char *path)
 {
     /* path\..\..: cuts the file name, then the directory above it */
@@ -465,6 +529,7 @@ __declspec(dllexport) int __cdecl JLI_Launch(int argc, char **argv, int jargc, c
     AppendNumber("jli.thread", GetCurrentThreadId());
     int onFirst = OnFirstThread();
     AppendRecord("jli.mainthread", onFirst < 0 ? "unknown" : onFirst ? "1" : "0");
+    RecordSplit();
 
     char jre[MAX_PATH * 2];
     if (!FindRuntimeHome(jre)) {
@@ -473,6 +538,12 @@ __declspec(dllexport) int __cdecl JLI_Launch(int argc, char **argv, int jargc, c
         ExitProcess(2);
     }
     AppendRecord("jli.jre", jre);
+    AppendLongNarrow("jli.longjre", jre);
+    for (int i = 0; i + 1 < argc; i++)
+        if (strcmp(argv[i], "-jar") == 0) {
+            AppendLongNarrow("jli.longjar", argv[i + 1]);
+            break;
+        }
     char jvm[MAX_PATH * 3];
     snprintf(jvm, sizeof jvm, "%s\\bin\\server\\jvm.dll", jre);
     HMODULE vm = LoadLibraryA(jvm);

@@ -423,6 +423,72 @@ ROWS += [
 
 
 
+# ---- in-process argv from the runtime's own splitter (JLI_CmdToArgs), every in-process start
+
+def with_attrs(row, **attrs):
+    """A row with the further facts its check reads."""
+    for k, v in attrs.items():
+        setattr(row, k, v)
+    return row
+
+
+ROWS += [
+    # JDK_JAVA_OPTIONS after the program, an @argfile among the runtime
+    # options, an unquoted wildcard flagged and a quoted one not, exactly
+    # as the runtime's javaw.exe makes them of the spawned line.
+    with_attrs(Row("inproc-runtime-splitter", props=dict(INPROC, jvm_options=r"@C:\Apps\Tool\opts.txt"),
+                   homes=BESIDE, files={r"C:\Apps\Tool\opts.txt": b'-Dy=1 "-Dz=c d" # the options\r\n'},
+                   env={"JDK_JAVA_OPTIONS": '-Dx="a b"'}, tail='*.txt "*.log"', exit=0,
+                   check=checks.runtime_split, runtime=in_process(tail='*.txt "*.log"')),
+               argv=[TOOL, "-Dx=a b", "-Dy=1", "-Dz=c d", "-jar", TOOL, "*.txt", "*.log"], wild=[6]),
+]
+
+
+# ---- every character (unicode = true): a launcher in a folder no ANSI code page spells
+
+UNI_DIR = "C:\\Apps\\\u0141ukasz \u65e5\u672c"
+UNI_TOOL = UNI_DIR + "\\app.exe"
+UNI_JRE = UNI_DIR + "\\jre"
+UNI_ARG = "\u65e5\u672c \u0103.txt"
+UNI_TAIL = '"%s"' % UNI_ARG
+UNI = {"runtime_dir": "jre", "in_process": True, "unicode": True}
+# A runtime of that layout in a profile's folder, found by the wider search.
+UNI_USER_JDK21 = POLISH_HOME + r"\jdk-21"
+
+
+def unicode_row(name, version, check, props=UNI, home=UNI_JRE, **attrs):
+    return with_attrs(Row("unicode-" + name, launcher=UNI_TOOL, props=props, homes={home: JAVAW},
+                          files=release(home, version), tail=UNI_TAIL, exit=0, check=check,
+                          runtime=started(None, None)), home=home, argument=UNI_ARG, **attrs)
+
+
+ROWS += [
+    # A runtime that decodes with GetACP: UTF-8 throughout, full paths.
+    unicode_row("inproc-21", "21.0.1", checks.unicode_in_process, argv=[UNI_TOOL, "-jar", UNI_TOOL, UNI_ARG]),
+    # An older one decodes with the locale's 1252: '?' for each character
+    # it lacks (no look-alike 'a'), the paths in their ASCII short form.
+    unicode_row("inproc-17.0.4", "17.0.4", checks.unicode_in_process, ascii_paths=True,
+                argv=[None, b"-jar", None, b"?? ?.txt"]),
+    # Started: the child's wide command line holds the argument whole.
+    unicode_row("spawned", "21.0.1", checks.unicode_spawned, props=dict(UNI, in_process=False)),
+    # Found by the wider search under a profile outside the code page.
+    with_attrs(Row("unicode-inproc-installed-21", launcher=UNI_TOOL,
+                   props={"unicode": True, "in_process": True, "runtime.search": "all", "min_version": "21"},
+                   registry=[temurin("21.0.1.12", UNI_USER_JDK21 + "\\")], homes={UNI_USER_JDK21: JAVAW},
+                   files=release(UNI_USER_JDK21, "21.0.1"), tail=UNI_TAIL, exit=0,
+                   check=checks.unicode_in_process, runtime=started(None, None)),
+               home=UNI_USER_JDK21, argument=UNI_ARG, argv=[UNI_TOOL, "-jar", UNI_TOOL, UNI_ARG]),
+    # Reports in a UTF-8 process: the catalogue (Windows-1252) and the UTF-8 title shown right.
+    Row("unicode-error-in-utf8-process", launcher=UNI_TOOL, props=dict(UNI, error_title=TITLE),
+        homes={UNI_JRE: NO_BIN}, exit=1, dialogs=[(TITLE, NO_RUNTIME.decode("cp1252"))]),
+    # Windows before 10 1903 ignores the manifest's code page, as if there
+    # were none (manifest 1 taken out): the UTF-8 title is read in the ANSI
+    # code page.
+    Row("unicode-flag-without-utf8-process", props={"runtime_dir": "jre", "unicode": True, "error_title": TITLE},
+        homes={JRE: NO_BIN}, dropped=[(24, 1)], exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
+]
+
+
 # ---- the console launcher: java.exe, the standard handles, the exit code, errors on standard error
 
 # The console launcher's runtime beside it: bin\java.exe (today's shape holds it).

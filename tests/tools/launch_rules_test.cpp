@@ -88,4 +88,40 @@ TEST(LaunchRules, AnInvertedWindowIsCaughtByEitherSearch) {
     }
 }
 
+// Property 17 and the manifest's code page must agree, and with 17 every
+// text is UTF-8.
+TEST(LaunchRules, UnicodeAndTheManifestsCodePageGoTogether) {
+    struct Case {
+        const char *name;
+        std::map<uint16_t, std::string> properties;
+        bool manifest;
+        const char *codePage;
+        const char *problem;   // nullptr: no finding about them
+    } cases[] = {
+        {"both", {{17, "true"}, {10, "Relat\xC3\xB3rios"}}, true, "UTF-8", nullptr},
+        {"neither", {{10, "Relat\xF3rios"}}, true, "", nullptr},
+        {"flag without manifest", {{17, "true"}}, false, "", "unicode (17) is set but there is no manifest"},
+        {"flag, manifest without code page", {{17, "true"}}, true, "",
+         "the manifest does not declare the UTF-8 code page"},
+        {"code page without flag", {}, true, "UTF-8", "Windows-1252 texts would be read as UTF-8"},
+        {"flag with a Windows-1252 text", {{17, "true"}, {10, "Relat\xF3rios"}}, true, "UTF-8",
+         "error_title (10): \"Relat\xC3\xB3rios\" is not valid UTF-8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchSettings settings;
+        settings.properties = c.properties;
+        settings.manifest = c.manifest;
+        settings.activeCodePage = c.codePage;
+        std::vector<Finding> findings = CheckLaunchSettings(settings);
+        std::string problems;
+        for (const Finding &f : findings)
+            if (!f.warning && f.text.find("UTF-8") != std::string::npos) problems += f.text + "\n";
+        if (c.problem == nullptr)
+            EXPECT_EQ(problems, "");
+        else
+            EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+    }
+}
+
 }  // namespace

@@ -24,4 +24,36 @@ TEST(Manifest, AsksForNoElevationAndNamesVistaTo11) {
     EXPECT_EQ(SummariseManifest(ByteView()).executionLevel, "");
 }
 
+// unicode = true adds the UTF-8 code page in the manifest's one
+// windowsSettings element; inspect reads it back and still knows the
+// manifest as the packager's own.
+TEST(Manifest, TheUtf8CodePageIsOneWindowsSettingsElement) {
+    EXPECT_EQ(ApplicationManifest({}), DefaultManifest());
+    ManifestFeatures features;
+    features.utf8CodePage = true;
+    std::string m = ApplicationManifest(features);
+    const std::string element = "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+                                "UTF-8</activeCodePage>";
+    EXPECT_NE(m.find(element), std::string::npos);
+    size_t settings = m.find("<windowsSettings>");
+    ASSERT_NE(settings, std::string::npos);
+    EXPECT_EQ(m.find("<windowsSettings>", settings + 1), std::string::npos) << "one element only";
+    EXPECT_LT(m.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">"), settings);
+    EXPECT_EQ(m.substr(m.size() - 13), "</assembly>\r\n");
+    EXPECT_EQ(m.substr(0, m.find("  <application xmlns=\"urn")), DefaultManifest().substr(0, DefaultManifest().size() - 13))
+        << "the default manifest's elements come first, unchanged";
+
+    ManifestSummary own = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(m.data()), m.size()));
+    EXPECT_TRUE(own.packagerDefault);
+    EXPECT_EQ(own.activeCodePage, "UTF-8");
+    EXPECT_EQ(own.executionLevel, "asInvoker");
+    EXPECT_EQ(SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(DefaultManifest().data()),
+                                         DefaultManifest().size())).activeCodePage, "");
+
+    std::string other = "<assembly><activeCodePage> Legacy </activeCodePage></assembly>";
+    ManifestSummary theirs = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(other.data()), other.size()));
+    EXPECT_EQ(theirs.activeCodePage, "Legacy");
+    EXPECT_FALSE(theirs.packagerDefault);
+}
+
 }  // namespace

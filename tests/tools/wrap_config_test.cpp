@@ -51,6 +51,8 @@ timeout_fails = true
 
 TEST(WrapConfig, MistakesAreReportedWithLineAndKey) {
     const std::string tooLong(128, 'x');
+    std::string cjk43;   // 43 characters, 129 bytes in UTF-8
+    for (int i = 0; i < 43; i++) cjk43 += "\xE6\x97\xA5";
     struct Case {
         std::string text;
         const char *message;
@@ -69,6 +71,9 @@ TEST(WrapConfig, MistakesAreReportedWithLineAndKey) {
         {"jar = \"a.jar\"\n[splash]\ntimeout = 1234567890\n", "splash.timeout: too long: 10 characters"},
         {"jar = \"a.jar\"\nerror_title = \"\xE6\x97\xA5\"\n", "cannot be stored in the Windows-1252 code page"},
         {"jar = \"a.jar\"\napp_args = \"a\\u0000b\"\n", "app_args: must not contain a NUL"},
+        {"jar = \"a.jar\"\nunicode = true\nerror_title = \"" + cjk43 + "\"\n",
+         "error_title: too long: 129 bytes (UTF-8), the launcher holds at most 127"},
+        {"jar = \"a.jar\"\nunicode = true\nmanifest = false\n", "unicode = true needs manifest = true"},
         {"jar = \n", "line 1: "},
     };
     for (const Case &c : cases) {
@@ -138,6 +143,24 @@ TEST(WrapConfig, SetSyntaxErrorsAreTheirOwnKind) {
         ADD_FAILURE() << "a wrong value is not a syntax error";
     } catch (const FormatError &) {
     }
+}
+
+// unicode = true stores every text as the UTF-8 it was given (counted in
+// bytes, see the mistakes above), wherever the key stands and however it is
+// set.
+TEST(WrapConfig, UnicodeStoresTextsAsUtf8) {
+    const std::string title = "Relat\xC3\xB3rios \xE6\x97\xA5";   // Relatórios 日
+    WrapConfig plain = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"Relat\xC3\xB3rios\"\n", CONFIG);
+    EXPECT_EQ(plain.properties.at(10), "Relat\xF3rios");
+    EXPECT_FALSE(plain.unicode);
+
+    WrapConfig given = ParseWrapConfig("error_title = \"" + title + "\"\njar = \"a.jar\"\nunicode = true\n", CONFIG);
+    EXPECT_TRUE(given.unicode);
+    EXPECT_EQ(given.properties.at(10), title) << "the key after the text still counts";
+    EXPECT_EQ(given.properties.at(17), "true");
+
+    WrapConfig set = ParseWrapConfig("jar = \"a.jar\"\nerror_title = \"" + title + "\"\n", CONFIG, {"unicode=true"});
+    EXPECT_EQ(set.properties.at(10), title);
 }
 
 }  // namespace

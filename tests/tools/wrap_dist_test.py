@@ -257,6 +257,32 @@ class Refusals(unittest.TestCase):
         self.assertEqual(check.returncode, 1)
         self.assertIn("the ZIP64 end record is not where its locator says", check.stdout.decode())
 
+    def test_unicode_stores_utf8_declares_the_code_page_and_check_holds_both_together(self):
+        w = self.work
+        title = "Relat\u00f3rios \u65e5\u672c"
+        out = w / "uni.exe"
+        result = tovemira("wrap", self.config(f'min_version = "1.8"\nerror_title = "{title}"\n'), "--stub", STUB,
+                          "-o", out, "--set", "unicode=true")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = json.loads(tovemira("inspect", "--json", out).stdout)
+        self.assertEqual(report["properties"]["error_title"], title)
+        self.assertEqual(report["properties"]["unicode"], "true")
+        self.assertEqual(report["manifest"]["active_code_page"], "UTF-8")
+        self.assertTrue(report["manifest"]["packager_default"])
+        self.assertIn(title.encode("utf-8") + b"\0", out.read_bytes())
+        self.assertIn("activeCodePage UTF-8", tovemira("inspect", out).stdout.decode())
+        check = tovemira("check", out)
+        self.assertEqual(check.returncode, 0, check.stdout)
+
+        # The flag taken out again: the manifest's code page is left alone, and check says so.
+        bare = w / "bare.exe"
+        data = out.read_bytes()
+        bare.write_bytes(data)
+        fixtures.store_property(str(bare), 17, b"false")
+        check = tovemira("check", bare)
+        self.assertEqual(check.returncode, 1, check.stdout)
+        self.assertIn("Windows-1252 texts would be read as UTF-8", check.stdout.decode())
+
     def test_json_is_valid_utf8_for_every_input(self):
         w = self.work
         fixtures.write_stored_jar(w / "odd.jar", [("Main.class", self.main_class)],

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 FakePlatform fake;
 
@@ -359,6 +363,57 @@ void *PlatformLaunchEntry(PlatformModule module)
     return nullptr;
 }
 
+// The stand-in runtime's splitter, compiled for the host (tests/e2e/jli_args.c).
+extern "C" {
+void JLI_CmdToArgs(char *cmdline);
+int JLI_GetStdArgc(void);
+PlatformStdArg *JLI_GetStdArgs(void);
+void StandinReset(void);
+
+const char *StandinEnvValue(const char *name)
+{
+    auto it = fake.environment.find(name);
+    return it != fake.environment.end() ? it->second.c_str() : nullptr;
+}
+
+char *StandinReadFile(const char *path, size_t *size)
+{
+    const FakeFile *file = FakeFind(path);
+    if (file == nullptr || file->isDirectory)
+        return nullptr;
+    *size = file->content.size();
+    char *text = (char *)std::malloc(*size + 1);
+    std::memcpy(text, file->content.data(), *size);
+    return text;
+}
+
+void StandinFail(const char *text)
+{
+    fake.runtimeSplitFailures.push_back(text);
+}
+}
+
+int PlatformRuntimeSplit(PlatformModule module, char *commandLine, PlatformStdArg **args)
+{
+    bool exports = false;
+    for (auto &[key, library] : fake.libraries)
+        exports |= module == &library && library.exportsCmdToArgs;
+    if (!exports)
+        return -1;
+    fake.runtimeSplitLines.push_back(commandLine);
+    StandinReset();
+    // The runtime's words live as long as the process: not a leak.
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
+    JLI_CmdToArgs(commandLine);
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+    *args = fake.runtimeSplitWords = JLI_GetStdArgs();
+    return JLI_GetStdArgc();
+}
+
 // The full form is the fake's normalised key (lower case).
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {
@@ -382,7 +437,34 @@ int PlatformIsLeadByte(unsigned char c)
 
 // ---------------------------------------------------------------- text conversion
 
+static uint32_t Latin1ToWide(const char *text, uint16_t *dst, uint32_t size);
+static uint32_t WideToLatin1(const uint16_t *text, char *dst, uint32_t size);
+
 uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size)
+{
+    if (fake.ansiCodePage == PLATFORM_CP_UTF8)
+        return PlatformToWide(PLATFORM_CP_UTF8, text, dst, size);
+    return Latin1ToWide(text, dst, size);
+}
+
+uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
+{
+    if (fake.ansiCodePage == PLATFORM_CP_UTF8)
+        return PlatformFromWide(PLATFORM_CP_UTF8, text, dst, size);
+    return WideToLatin1(text, dst, size);
+}
+
+uint32_t PlatformAnsiCodePage(void)
+{
+    return fake.ansiCodePage;
+}
+
+uint32_t PlatformLegacyCodePage(void)
+{
+    return fake.legacyCodePage;
+}
+
+static uint32_t Latin1ToWide(const char *text, uint16_t *dst, uint32_t size)
 {
     size_t length = std::strlen(text);
     if (length + 1 > size) {
@@ -394,7 +476,7 @@ uint32_t PlatformAnsiToWide(const char *text, uint16_t *dst, uint32_t size)
     return (uint32_t)length + 1;
 }
 
-uint32_t PlatformWideToAnsi(const uint16_t *text, char *dst, uint32_t size)
+static uint32_t WideToLatin1(const uint16_t *text, char *dst, uint32_t size)
 {
     size_t length = 0;
     while (text[length] != 0)
@@ -439,8 +521,10 @@ static bool FakeUtf8Decode(const char *text, std::u16string &out)
 
 uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint32_t size)
 {
+    if (codePage == PLATFORM_CP_ANSI)
+        codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
     if (codePage != PLATFORM_CP_UTF8)
-        return PlatformAnsiToWide(text, dst, size);
+        return Latin1ToWide(text, dst, size);
     std::u16string wide;
     if (!FakeUtf8Decode(text, wide) || wide.size() + 1 > size) {
         Poison(dst, size * sizeof *dst);
@@ -453,8 +537,10 @@ uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint
 
 uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size)
 {
+    if (codePage == PLATFORM_CP_ANSI)
+        codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
     if (codePage != PLATFORM_CP_UTF8)
-        return PlatformWideToAnsi(text, dst, size);
+        return WideToLatin1(text, dst, size);
     std::string out;
     for (size_t i = 0; text[i] != 0; i++) {
         uint32_t c = text[i];

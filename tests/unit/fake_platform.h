@@ -65,6 +65,7 @@ struct FakeSpawn {
 struct FakeLibrary {
     bool loads = true;             // false: LoadLibrary fails (another bitness, error 193)
     bool exportsLaunch = true;     // exports JLI_Launch
+    bool exportsCmdToArgs = true;  // exports JLI_CmdToArgs, JLI_GetStdArgc, JLI_GetStdArgs (Java 7 and later)
 };
 
 // One call of the fake JLI_Launch: every argument as given.
@@ -147,6 +148,16 @@ struct FakePlatform {
     std::vector<unsigned char> leadBytes;
     std::vector<FakeJliCall> jliCalls;
     int jliResult = 0;
+    // The runtime's splitter (tests/e2e/jli_args.c, the stand-in jli.dll's
+    // port of the runtime's JLI_CmdToArgs): each line it was given, the
+    // failures that would have ended the process, and its words
+    std::vector<std::string> runtimeSplitLines;
+    std::vector<std::string> runtimeSplitFailures;
+    PlatformStdArg *runtimeSplitWords = nullptr;
+    // code pages: the process's (GetACP; at 65001 the ANSI conversions are
+    // UTF-8, else Latin-1) and the system locale's
+    uint32_t ansiCodePage = 1252;
+    uint32_t legacyCodePage = 1252;
     // threads: a started thread's body runs at once (its result kept);
     // it counts as running until fakeWindowScript.processEndsAtTick
     bool threadFails = false;

@@ -117,4 +117,22 @@ TEST(JavaVersion, TheWindowReadsFloorAndCeilingTheSameWay)
     }
 }
 
+// JDK-8272352: the runtime decodes its arguments with GetACP since 19 and
+// the 17.0.5 and 11.0.17 updates; every other one with the locale's code page.
+TEST(JavaVersion, ReadsTheProcessCodePageFrom19AndTheUpdatesThatTookItBack)
+{
+    struct Case {
+        const char *version;
+        int reads;
+    } cases[] = {
+        {"1.8.0_392", 0}, {"11.0.16", 0}, {"11.0.17", 1}, {"12", 0},      {"16.0.2", 0}, {"17.0.4", 0},
+        {"17.0.4.1", 0},  {"17.0.5", 1},  {"18.0.2.1", 0}, {"19", 1},     {"21.0.1", 1}, {"unparsable", 0},
+    };
+    for (const Case &c : cases) {
+        JavaVersion v;
+        ParseJavaVersion(c.version, &v);
+        EXPECT_EQ(JavaVersionReadsAnsiCodePage(&v), c.reads) << c.version;
+    }
+}
+
 } // namespace

@@ -114,10 +114,10 @@ TEST_F(LaunchTest, ReadsThePropertiesInOrderThroughTheRightModule)
         std::vector<uint16_t> launcherModuleReads;
     } cases[] = {
         {"runtime beside the launcher", true,
-         {PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
+         {PROP_UNICODE, PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
           PROP_APP_ARGS, PROP_RUNTIME_OPTIONS}},
         {"installed runtime", false,
-         {PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
+         {PROP_UNICODE, PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
           PROP_VERSION_FLOOR, PROP_VERSION_CEILING, PROP_RUNTIME_SEARCH, PROP_APP_ARGS, PROP_RUNTIME_OPTIONS}},
     };
     for (const Case &c : cases) {

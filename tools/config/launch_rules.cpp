@@ -42,7 +42,13 @@ struct RuleFindings : Findings {
     }
 };
 
-std::string Shown(const std::string &windows1252) { return "\"" + Windows1252ToUtf8(windows1252) + "\""; }
+// Texts are shown as the launcher reads them: UTF-8 with property 17, else
+// Windows-1252 (set by CheckLaunchSettings for the settings it checks).
+bool textsAreUtf8 = false;
+
+std::string Shown(const std::string &stored) {
+    return "\"" + (textsAreUtf8 ? ShownUtf8(stored) : Windows1252ToUtf8(stored)) + "\"";
+}
 
 // A text someone meant as "set" though the launcher does not read it so.
 bool MeantAsSet(const std::string &text) {
@@ -209,15 +215,41 @@ void InProcessSettings(RuleFindings &f) {
                   " is no valid id (Windows wants 1 to 128 characters without blanks, e.g. Company.Product)");
 }
 
+// Property 17 and the manifest's code page go together: the launcher's texts
+// are UTF-8 exactly when its process is a UTF-8 one.
+void CodePageMatchesTexts(RuleFindings &f) {
+    bool utf8 = f.settings.activeCodePage == "UTF-8";
+    bool unicode = f.IsSet(PROP_UNICODE);
+    if (unicode && !utf8)
+        f.Problem(PropertyName(PROP_UNICODE) + " is set but " +
+                  (f.settings.manifest ? "the manifest does not declare the UTF-8 code page"
+                                       : std::string("there is no manifest")) +
+                  ": the launcher would read its UTF-8 texts in the ANSI code page; wrap again with manifest = true");
+    if (!unicode && utf8 && f.settings.manifest)
+        f.Problem("the manifest declares the UTF-8 code page but " + PropertyName(PROP_UNICODE) +
+                  " is not set: Windows-1252 texts would be read as UTF-8; set unicode = true and wrap again");
+    if (!unicode) return;
+    for (const auto &[id, text] : f.settings.properties) {
+        try {
+            Utf8ToUtf16(text);
+        } catch (const FormatError &) {
+            f.Problem(PropertyName(id) + ": " + Shown(text) + " is not valid UTF-8, which " +
+                      PropertyName(PROP_UNICODE) + " makes every text");
+        }
+    }
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
-                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings,
+                      CodePageMatchesTexts};
 
 }  // namespace
 
 std::vector<Finding> CheckLaunchSettings(const LaunchSettings &settings) {
     RuleFindings f{{}, settings};
+    textsAreUtf8 = f.IsSet(PROP_UNICODE);
     for (Rule rule : RULES) rule(f);
     return f.list;
 }

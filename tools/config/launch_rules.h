@@ -26,9 +26,11 @@ struct Findings {
 
 // What the rules look at.
 struct LaunchSettings {
-    std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text as the launcher reads it
+    std::map<uint16_t, std::string> properties;   // id -> text as stored: Windows-1252, UTF-8 with property 17
     bool bitmap = false;                          // bitmap 1 is there
     bool console = false;                         // the console launcher: it shows no splash
+    bool manifest = false;                        // manifest 1 is there
+    std::string activeCodePage;                   // its activeCodePage text; empty without one
 };
 
 // Every rule's findings for `settings`, problems and warnings in table order.

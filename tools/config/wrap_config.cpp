@@ -39,8 +39,9 @@ std::filesystem::path PathValue(const toml::node &node, const std::string &key, 
 }
 
 // The stored text of a property given in the config, or nothing when it is
-// not stored (a flag given as false).
-std::optional<std::string> PropertyValue(const toml::node &node, const PropertyInfo &info) {
+// not stored (a flag given as false): Windows-1252, or with `unicode` the
+// UTF-8 as given.
+std::optional<std::string> PropertyValue(const toml::node &node, const PropertyInfo &info, bool unicode) {
     std::string key = info.key;
     std::string utf8;
     if (info.kind == PropertyKind::Flag && node.is_boolean()) {
@@ -57,14 +58,14 @@ std::optional<std::string> PropertyValue(const toml::node &node, const PropertyI
     }
     std::string stored;
     try {
-        stored = Utf8ToWindows1252(utf8);
+        stored = unicode ? utf8 : Utf8ToWindows1252(utf8);
     } catch (const FormatError &e) {
         Fail(node, key, e.what());
     }
     if (stored.find('\0') != std::string::npos) Fail(node, key, "must not contain a NUL character");
     if (info.capacity != 0 && stored.size() > info.capacity)
-        Fail(node, key, "too long: " + std::to_string(stored.size()) + " characters, the launcher holds at most " +
-                            std::to_string(info.capacity));
+        Fail(node, key, "too long: " + std::to_string(stored.size()) + (unicode ? " bytes (UTF-8)" : " characters") +
+                            ", the launcher holds at most " + std::to_string(info.capacity));
     return stored;
 }
 
@@ -120,7 +121,7 @@ void ReadEntry(WrapConfig &config, const std::string &key, const toml::node &nod
     } else if (const VersionField *field = key.rfind("version.", 0) == 0 ? FindVersionField(key.substr(8)) : nullptr) {
         config.version.*field->member = VersionText(node, key, *field);
     } else if (const PropertyInfo *info = FindPropertyByKey(key)) {
-        std::optional<std::string> value = PropertyValue(node, *info);
+        std::optional<std::string> value = PropertyValue(node, *info, config.unicode);
         if (value) config.properties[info->id] = *value;
     } else {
         Fail(node, key, "unknown key");
@@ -240,6 +241,11 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
         throw FormatError("line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
     }
     for (const std::string &setting : settings) ApplySetting(root, setting);
+    // Known before any text is stored, wherever the key stands.
+    if (const toml::node *unicode = root.get("unicode")) {
+        config.unicode = (unicode->is_boolean() && unicode->as_boolean()->get()) ||
+                         (unicode->is_string() && unicode->as_string()->get() == PROP_FLAG_SET);
+    }
     bool haveJar = bool(jar);
     // A new launcher finds the runtimes today's installers register.
     config.properties[PROP_RUNTIME_SEARCH] = PROP_FLAG_SET;
@@ -266,6 +272,9 @@ WrapConfig ParseWrapConfig(std::string_view text, const std::filesystem::path &c
         ReadEntry(config, key, node);
     }
     if (!haveJar) throw FormatError("no jar given (jar = \"app.jar\" in the config, or --jar app.jar)");
+    if (config.unicode && !config.manifest)
+        throw FormatError("unicode = true needs manifest = true: the UTF-8 code page is declared in the "
+                          "application manifest");
     if (jar) config.jar = *jar;
     return config;
 }

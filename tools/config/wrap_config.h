@@ -47,9 +47,10 @@ struct WrapConfig {
     std::optional<Rgb> splashBackground;          // for a PNG splash image; default white
     bool manifest = true;
     bool console = false;                         // console = true: the console launcher
+    bool unicode = false;                         // unicode = true: texts stored as UTF-8
     VersionSettings version;
     std::optional<std::filesystem::path> output;
-    std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text, no NUL
+    std::map<uint16_t, std::string> properties;   // id -> Windows-1252 text (UTF-8 with unicode), no NUL
     std::optional<SignerChoice> sign;             // the [sign] section, paths resolved
     uint32_t signLine = 0;                        // its line in the config; 0: given by --set
     std::map<uint16_t, std::string> messages;     // id -> UTF-16LE text and its zero unit

@@ -40,12 +40,48 @@ const std::string &DefaultManifest() {
     return manifest;
 }
 
+std::string ApplicationManifest(const ManifestFeatures &features) {
+    std::string settings;
+    if (features.utf8CodePage)
+        settings += "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8"
+                    "</activeCodePage>\r\n";
+    std::string manifest = DefaultManifest();
+    if (settings.empty()) return manifest;
+    const std::string end = "</assembly>\r\n";
+    manifest.insert(manifest.size() - end.size(),
+                    "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\r\n"
+                    "    <windowsSettings>\r\n" +
+                        settings +
+                        "    </windowsSettings>\r\n"
+                        "  </application>\r\n");
+    return manifest;
+}
+
+namespace {
+
+// The text of the first <name ...>text</name> element, blanks trimmed; empty without one.
+std::string ElementText(const std::string &text, const std::string &name) {
+    size_t open = text.find("<" + name);
+    if (open == std::string::npos) return "";
+    size_t start = text.find('>', open);
+    size_t end = start == std::string::npos ? start : text.find("</" + name, start);
+    if (end == std::string::npos || text[start - 1] == '/') return "";
+    std::string value = text.substr(start + 1, end - start - 1);
+    size_t first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
 ManifestSummary SummariseManifest(ByteView data) {
     ManifestSummary summary;
     summary.size = uint32_t(data.size);
-    const std::string &own = DefaultManifest();
-    summary.packagerDefault = data.size == own.size() && std::memcmp(data.data, own.data(), own.size()) == 0;
     std::string text(reinterpret_cast<const char *>(data.data), data.size);
+    summary.activeCodePage = ElementText(text, "activeCodePage");
+    ManifestFeatures declared;
+    declared.utf8CodePage = summary.activeCodePage == "UTF-8";
+    summary.packagerDefault = text == ApplicationManifest(declared);
     size_t element = text.find("requestedExecutionLevel");
     size_t level = element == std::string::npos ? element : text.find("level=", element + 23);
     if (level == std::string::npos || level + 7 > text.size()) return summary;

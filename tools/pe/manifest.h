@@ -14,16 +14,29 @@ namespace tovemira {
 // The manifest's bytes (UTF-8 XML).
 const std::string &DefaultManifest();
 
+// What a launcher's manifest declares beyond the default one; each feature
+// is one element of the manifest's one windowsSettings element.
+struct ManifestFeatures {
+    bool utf8CodePage = false;   // activeCodePage UTF-8 (property 17: unicode)
+};
+
+// The packager's manifest with `features`: DefaultManifest() byte for byte
+// when none is on, else the same with one
+// <application xmlns="urn:schemas-microsoft-com:asm.v3"><windowsSettings>
+// element before </assembly>, holding each feature's element.
+std::string ApplicationManifest(const ManifestFeatures &features);
+
 // What inspect says about a manifest resource.
 struct ManifestSummary {
     uint32_t size = 0;
-    bool packagerDefault = false;   // byte for byte the one above
+    bool packagerDefault = false;   // byte for byte ApplicationManifest() of the features it declares
     std::string executionLevel;     // asInvoker, highestAvailable, requireAdministrator, or empty
+    std::string activeCodePage;     // the activeCodePage element's text, blanks trimmed; empty without one
 };
 
-// Summarises a manifest: whether it is the packager's own and which
-// execution level it asks for (the first level="..." of a
-// requestedExecutionLevel element, when it is one of the three known).
+// Summarises a manifest: whether it is the packager's own, which execution
+// level it asks for (the first level="..." of a requestedExecutionLevel
+// element, when it is one of the three known) and its active code page.
 ManifestSummary SummariseManifest(ByteView data);
 
 }  // namespace tovemira
