@@ -252,10 +252,22 @@ std::string UnexpectedWords(int argc, char **argv, const std::vector<std::string
 std::string ParseErrorText(const CLI::ParseError &e, int argc, char **argv, const CLI::App &app) {
     if (dynamic_cast<const CLI::ExtrasError *>(&e)) return UnexpectedWords(argc, argv, app.remaining(true));
     std::string text = e.what();
+    // "Could not convert: --json = VALUE": the only options that convert
+    // are flags (--timeout is checked as text first).
+    const std::string conversion = "Could not convert: ";
+    if (dynamic_cast<const CLI::ConversionError *>(&e) && text.rfind(conversion, 0) == 0) {
+        std::string name = text.substr(conversion.size(), text.find(" = ") - conversion.size());
+        return OptionName(name) ? name + " is a flag: it takes no value" : "a flag was given a value";
+    }
     for (int i = 2; i < argc; ++i) {
         std::string word = argv[i];
-        if (!OptionName(word) && !IsCommand(word) && word.size() >= 3 && text.find(word) != std::string::npos)
-            return "the command line does not fit the command";
+        if (OptionName(word) || IsCommand(word)) continue;
+        // The word, and what follows its '=' or ':' or a short option's letter.
+        for (size_t from : {size_t(0), word.find('=') + 1, word.find(':') + 1, size_t(word[0] == '-' ? 2 : 0)}) {
+            std::string part = from <= word.size() ? word.substr(from) : std::string();
+            if (part.size() >= 3 && text.find(part) != std::string::npos)
+                return "the command line does not fit the command";
+        }
     }
     return text;
 }

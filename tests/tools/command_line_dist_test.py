@@ -178,6 +178,7 @@ class Safety(unittest.TestCase):
             ("--passwd:VALUE", ["sign", STUB, *p12, f"--passwd:{secret}"], 2, "word 5"),
             ("a stray word after valid options", ["sign", STUB, *p12, secret], 2, "word 5"),
             ("a stray word after check", ["check", STUB, secret], 2, "word 3"),
+            ("a value given to a flag", ["check", f"--json={secret}", STUB], 2, "--json is a flag: it takes no value"),
             ("a misspelt option is named, its value is not", ["sign", STUB, *p12, "--pasword", secret], 2,
              "--pasword, word 6"),
             ("a value for --password-env", ["sign", STUB, *p12, "--password-env", secret], 2,

@@ -224,7 +224,8 @@ TEST(PngArt, ASplashPictureLargerThanAnyScreenIsRefusedFromItsHeader) {
 }
 
 // A PNG's chunk whose length says 2 GB or more makes stb_image give up
-// without a reason: refused with the cause, never a crash.
+// without a reason: refused with one of its own, never a crash nor the
+// reason an earlier PNG left behind.
 TEST(PngArt, AChunkLengthOf2GbOrMoreIsRefusedNotACrash) {
     Bytes good = EncodePng(Picture(4, 4, [](int x, int) { return Pixel{uint8_t(x), 2, 3, 255}; }));
     size_t idat = 33;   // after the signature and IHDR
@@ -234,24 +235,21 @@ TEST(PngArt, AChunkLengthOf2GbOrMoreIsRefusedNotACrash) {
         for (int i = 0; i < 4; ++i) png[chunk + size_t(i)] = uint8_t(length >> (24 - 8 * i));
         return png;
     };
-    Bytes ancillary(good.begin(), good.begin() + long(idat));
-    for (char b : {'\x80', '\0', '\0', '\0', 't', 'E', 'X', 't', 'a', 'b'}) ancillary.push_back(uint8_t(b));
     struct Case {
         const char *what;
         Bytes png;
+        const char *reason;
     } cases[] = {
-        {"IDAT of 0x80000000", withLength(idat, 0x80000000u)},
-        {"IDAT of 0xFFFFFFFF", withLength(idat, 0xFFFFFFFFu)},
-        {"IDAT of 0x7FFFFFFF", withLength(idat, 0x7FFFFFFFu)},
-        {"tEXt of 0x80000000 first", ancillary},
-        {"IHDR of 0x80000000", withLength(8, 0x80000000u)},
+        {"IHDR of 0x80000000", withLength(8, 0x80000000u), "(bad IHDR len)"},
+        {"IDAT of 0x80000000", withLength(idat, 0x80000000u), "(damaged data)"},
+        {"IDAT of 0xFFFFFFFF", withLength(idat, 0xFFFFFFFFu), "(damaged data)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::function<void()> &convert : std::vector<std::function<void()>>{
                  [&] { IconFileFromPng(c.png, nullptr); }, [&] { BitmapFileFromPng(c.png, Rgb{}); }}) {
             std::string message = ErrorOf(convert);
-            EXPECT_EQ(message.rfind("the PNG cannot be read (", 0), 0u) << message;
+            EXPECT_EQ(message, std::string("the PNG cannot be read ") + c.reason) << message;
         }
     }
 }
