@@ -236,7 +236,7 @@ Bytes EncodePng(const RgbaImage &image) {
 Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
     // A large picture is first cut down to a few times the largest side by
     // a plain mean: each resize then reads that, not every pixel given
-    // (an 8192x8192 picture: 3 s instead of 28; decoding it still takes
+    // (an 8192x8192 picture: 1.4 s instead of 11; decoding it still takes
     // two buffers of its size, 512 MB at PNG_MAX_SIDE).
     RgbaImage square = Squared(Reduced(DecodeToRgba(png), PNG_ICON_SOURCE_MAX));
     int largest = PNG_ICON_SIDES.back();
