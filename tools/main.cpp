@@ -271,6 +271,7 @@ std::string ParseErrorText(const CLI::ParseError &e, int argc, char **argv, cons
     }
     return text;
 }
+
 // Command `name` on the command line, with its summary from the one list.
 CLI::App *AddCommand(CLI::App &app, const std::string &name) {
     return app.add_subcommand(name, CommandSummary(name));
@@ -358,7 +359,9 @@ int Main(int argc, char **argv) {
 
     if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
         std::string word = argv[1];
-        bool name = word.size() <= 16 && word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") == std::string::npos;
+        // Shown only when it looks like a command's name, not like a value.
+        bool name = word.size() <= 16 && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") ==
+                                             std::string::npos;
         return UsageError((name ? "unknown command \"" + word + "\"" : std::string("the first word is no command")) +
                           "; " + CommandListText());
     }

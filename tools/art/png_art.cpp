@@ -158,10 +158,6 @@ void RefuseLargerThan(ByteView file, uint32_t most) {
                           std::to_string(most) + " on a side are taken");
 }
 
-}  // namespace
-
-namespace {
-
 // The pixels of a PNG as stb_image decoded them: RGBA rows, top down.
 struct DecodedPng {
     std::unique_ptr<stbi_uc, StbFree> pixels;

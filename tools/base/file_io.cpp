@@ -104,9 +104,9 @@ fs::path TemporaryBeside(const fs::path &path, std::mt19937 &random) {
     return path.parent_path() / fs::path(temporary);
 }
 
-// The directory a scratch file lies in when `path` is one: a file whose
-// directory is removed on an interruption is a temporary one of the tool's
-// own (ScratchDirectory), made in the system's directory for them.
+// True when `path` lies in a scratch directory: a file whose directory is
+// removed on an interruption is a temporary one of the tool's own
+// (ScratchDirectory), made in the system's directory for them.
 bool InScratchDirectory(const fs::path &path) {
     fs::path directory = path.parent_path();
     for (const InterruptSlot &s : interruptSlots)

@@ -100,12 +100,16 @@ fs::path ExecutablePath() {
 using native::NotRegular;
 using native::TooLarge;
 
+namespace {
+
 // "NUL", "CON.exe" and the like open a device in every directory, and
 // exist for no test Windows offers: refused by name, before any opening.
 void RefuseDevice(const fs::path &path) {
     std::string device = WindowsDeviceName(path);
     if (!device.empty()) throw NotRegular(path, ("the Windows device " + device).c_str());
 }
+
+}  // namespace
 
 // Anything but a regular file (a directory, a pipe, a device) is refused
 // before it is opened; the file is read once, up to the size it had then.
