@@ -19,6 +19,22 @@ std::string JarAsSeenFrom(const fs::path &jar, const fs::path &output) {
     return (relative.empty() ? fs::absolute(jar, ec) : relative).generic_u8string();
 }
 
+// `text` as one word of a command the user can paste into a shell:
+// unchanged when it holds nothing a shell reads specially, else quoted
+// (double quotes for cmd.exe, single quotes for a POSIX shell).
+std::string ShellWord(const std::string &text) {
+    std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-+/:,=@%";
+#if defined(_WIN32)
+    if (!text.empty() && text.find_first_not_of(plain + "\\") == std::string::npos) return text;
+    return "\"" + text + "\"";
+#else
+    if (!text.empty() && text.find_first_not_of(plain) == std::string::npos) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
 }  // namespace
 
 void InitAndReport(const fs::path &jar, const fs::path &output, std::ostream &out) {
@@ -38,7 +54,7 @@ void InitAndReport(const fs::path &jar, const fs::path &output, std::ostream &ou
                         CONFIG_FILE_MODE);
     out << "tovemira: wrote " << PathText(output) << " for " << name
         << (archive.mainClass ? " (Main-Class " + *archive.mainClass + ")" : " (the JAR names no Main-Class)")
-        << "; edit it, then: tovemira wrap " << PathText(output) << "\n";
+        << "; edit it, then: tovemira wrap " << ShellWord(PathText(output)) << "\n";
 }
 
 }  // namespace tovemira

@@ -217,41 +217,59 @@ int RunInit(const InitArgs &args) {
     return EXIT_DONE;
 }
 
-// The words of the command line that may be secrets: the value given to an
-// option the command does not know (after it, or after its '='), such as
-// "--pasword S3cret", or "--password S3cret" where no --password exists.
-std::vector<std::string> PossibleSecrets(int argc, char **argv, const CLI::App &app, const CLI::App *command) {
-    std::vector<std::string> known;
-    for (const CLI::App *a : {&app, command}) {
-        if (!a) continue;
-        for (const CLI::Option *o : a->get_options()) {
-            for (const std::string &n : o->get_lnames()) known.push_back("--" + n);
-            for (const std::string &n : o->get_snames()) known.push_back("-" + n);
-        }
-    }
-    std::vector<std::string> secrets;
-    for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word.size() < 2 || word[0] != '-' || word == "--") continue;
-        size_t equals = word.find('=');
-        std::string name = word.substr(0, equals);
-        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-        if (equals != std::string::npos) secrets.push_back(word.substr(equals + 1));
-        else if (i + 1 < argc && argv[i + 1][0] != '-') secrets.push_back(argv[i + 1]);
-    }
-    return secrets;
+// True for a word that names an option (known or not), which a message
+// may show: "--pasword", "-x". Any other word may be a value, and a value
+// may be a password ("/p S3cret", "-pS3cret", "--passwd:S3cret").
+bool OptionName(const std::string &word) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (word.size() == 2) return word[0] == '-' && letter(word[1]);
+    if (word.size() > 40 || word.compare(0, 2, "--") != 0 || !letter(word[2])) return false;
+    for (char c : word.substr(2))
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '-') return false;
+    return true;
 }
 
-// CLI11's message with every possible secret blotted out: it quotes the
-// words it did not expect, and a mistyped password option is followed by
-// the password.
-std::string WithoutSecrets(std::string message, const std::vector<std::string> &secrets) {
-    for (const std::string &secret : secrets) {
-        if (secret.empty()) continue;
-        for (size_t at = message.find(secret); at != std::string::npos; at = message.find(secret, at))
-            message.replace(at, secret.size(), "(a value, not shown)");
+// The words CLI11 did not expect, each named when it is an option's name and
+// by its position otherwise (counted after "tovemira").
+std::string UnexpectedWords(int argc, char **argv, const std::vector<std::string> &extras) {
+    std::vector<bool> named(size_t(argc), false);
+    std::string list;
+    for (const std::string &word : extras) {
+        int at = 0;
+        for (int i = 1; i < argc && at == 0; ++i)
+            if (!named[size_t(i)] && word == argv[i]) at = i;
+        if (at > 0) named[size_t(at)] = true;
+        list += list.empty() ? "" : ", ";
+        list += OptionName(word) ? word : at > 0 ? "word " + std::to_string(at) : std::string("a word");
     }
-    return message;
+    return "not expected on the command line: " + list +
+           " (a word that is not an option's name is shown only by its place, as it may be a password)";
+}
+
+// The usage error CLI11 found, in words that show no value of the command
+// line: the unexpected words by name or place; CLI11's own texts (names of
+// options and of what they take) only when they hold no word given.
+std::string ParseErrorText(const CLI::ParseError &e, int argc, char **argv, const CLI::App &app) {
+    if (dynamic_cast<const CLI::ExtrasError *>(&e)) return UnexpectedWords(argc, argv, app.remaining(true));
+    std::string text = e.what();
+    // "Could not convert: --json = VALUE": the only options that convert
+    // are flags (--timeout is checked as text first).
+    const std::string conversion = "Could not convert: ";
+    if (dynamic_cast<const CLI::ConversionError *>(&e) && text.rfind(conversion, 0) == 0) {
+        std::string name = text.substr(conversion.size(), text.find(" = ") - conversion.size());
+        return OptionName(name) ? name + " is a flag: it takes no value" : "a flag was given a value";
+    }
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        if (OptionName(word) || IsCommand(word)) continue;
+        // The word, and what follows its '=' or ':' or a short option's letter.
+        for (size_t from : {size_t(0), word.find('=') + 1, word.find(':') + 1, size_t(word[0] == '-' ? 2 : 0)}) {
+            std::string part = from <= word.size() ? word.substr(from) : std::string();
+            if (part.size() >= 3 && text.find(part) != std::string::npos)
+                return "the command line does not fit the command";
+        }
+    }
+    return text;
 }
 
 // Command `name` on the command line, with its summary from the one list.
@@ -303,10 +321,12 @@ int Main(int argc, char **argv) {
 
     WrapArgs wrap;
     CLI::App *wrapCommand = AddCommand(app, "wrap");
-    wrapCommand->add_option("CONFIG", wrap.config, "the config file (optional: --jar and --set may say it all)");
-    wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)");
-    wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)");
-    wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)");
+    wrapCommand->add_option("CONFIG", wrap.config, "the config file (optional: --jar and --set may say it all)")
+        ->check(NAMES_SOMETHING);
+    wrapCommand->add_option("-o,--output", wrap.output, "the launcher to write (default: the config's output)")
+        ->check(NAMES_SOMETHING);
+    wrapCommand->add_option("--stub", wrap.stub, "the stub to use (default: the config's stub)")->check(NAMES_SOMETHING);
+    wrapCommand->add_option("--jar", wrap.jar, "the JAR to append (default: the config's jar)")->check(NAMES_SOMETHING);
     wrapCommand->add_option("--set", wrap.settings,
                             "set a config key, over the config file: --set min_version=11 --set splash.timeout=30")
         ->type_name("KEY=VALUE")
@@ -315,28 +335,36 @@ int Main(int argc, char **argv) {
 
     InitArgs init;
     CLI::App *initCommand = AddCommand(app, "init");
-    initCommand->add_option("JAR", init.jar, "the application's JAR")->required();
-    initCommand->add_option("-o,--output", init.output, "the config to write (default: tovemira.toml)");
+    initCommand->add_option("JAR", init.jar, "the application's JAR")->required()->check(NAMES_SOMETHING);
+    initCommand->add_option("-o,--output", init.output, "the config to write (default: tovemira.toml)")
+        ->check(NAMES_SOMETHING);
 
     InspectArgs inspect;
     CLI::App *inspectCommand = AddCommand(app, "inspect");
-    inspectCommand->add_option("FILE", inspect.file, "the launcher file")->required();
+    inspectCommand->add_option("FILE", inspect.file, "the launcher file")->required()->check(NAMES_SOMETHING);
     inspectCommand->add_flag("--json", inspect.json, "print JSON");
     inspectCommand->add_flag("--check", inspect.check, "also check it, as `check` does");
 
     InspectArgs check;
     CLI::App *checkCommand = AddCommand(app, "check");
-    checkCommand->add_option("FILE", check.file, "the launcher file")->required();
+    checkCommand->add_option("FILE", check.file, "the launcher file")->required()->check(NAMES_SOMETHING);
     checkCommand->add_flag("--json", check.json, "print the whole inspection as JSON, with the findings");
 
     SignArgs sign;
     CLI::App *signCommand = AddCommand(app, "sign");
-    signCommand->add_option("LAUNCHER", sign.launcher, "the launcher file")->required();
-    signCommand->add_option("-o,--output", sign.output, "the signed launcher (default: sign LAUNCHER in place)");
+    signCommand->add_option("LAUNCHER", sign.launcher, "the launcher file")->required()->check(NAMES_SOMETHING);
+    signCommand->add_option("-o,--output", sign.output, "the signed launcher (default: sign LAUNCHER in place)")
+        ->check(NAMES_SOMETHING);
     AddSignerOptions(signCommand, sign.signer);
 
-    if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1]))
-        return UsageError(std::string("unknown command \"") + argv[1] + "\"; " + CommandListText());
+    if (argc > 1 && argv[1][0] != '-' && !IsCommand(argv[1])) {
+        std::string word = argv[1];
+        // Shown only when it looks like a command's name, not like a value.
+        bool name = word.size() <= 16 && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-") ==
+                                             std::string::npos;
+        return UsageError((name ? "unknown command \"" + word + "\"" : std::string("the first word is no command")) +
+                          "; " + CommandListText());
+    }
     std::string commandName = argc > 1 && IsCommand(argv[1]) ? argv[1] : "";
     try {
         app.parse(argc, argv);
@@ -345,8 +373,7 @@ int Main(int argc, char **argv) {
     } catch (const CLI::CallForAllHelp &e) {
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
-        const CLI::App *command = commandName.empty() ? nullptr : app.get_subcommand(commandName);
-        std::string what = WithoutSecrets(e.what(), PossibleSecrets(argc, argv, app, command));
+        std::string what = ParseErrorText(e, argc, argv, app);
         if (argc < 2) what = std::string("no command given; ") + CommandListText();
         return UsageError(what, commandName);
     }

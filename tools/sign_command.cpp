@@ -12,6 +12,9 @@ namespace tovemira {
 namespace fs = std::filesystem;
 
 void SignAndReport(const fs::path &input, const fs::path &output, const SignerChoice &signer, std::ostream &out) {
+    // The launcher is judged as the input it is first: signed in place, it
+    // is also the output, and a FIFO there is no output's fault.
+    { FileContent launcher(input); }
     SignResult result = SignLauncher(input, output, signer);
     for (const std::string &n : result.notes) out << "tovemira: " << n << "\n";
     out << "tovemira: signed " << PathText(result.output) << " (" << result.size << " bytes, signature "

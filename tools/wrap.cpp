@@ -146,7 +146,7 @@ struct InputRole {
     const char *fix;
 };
 const InputRole STUB = {"stub", "Give a launcher stub (tovemira-launcher.exe) with --stub or stub = in the config"};
-const InputRole JAR = {"jar", "Give a JAR as jar or a build tool wrote it, with --jar or jar = in the config"};
+const InputRole JAR = {"jar", "Give the application's JAR, as a build tool wrote it, with --jar or jar = in the config"};
 const InputRole ICON = {"icon", "Give an .ico or .png file as icon = in the config"};
 const InputRole SPLASH = {"splash image", "Give a .bmp or .png file Windows can load as image = under [splash]"};
 
@@ -156,6 +156,10 @@ std::string WithFix(const std::string &message, const InputRole &role) { return 
 // Throws FileError naming a missing input by its role.
 void RequireInput(const fs::path &path, const InputRole &role) {
     std::error_code ec;
+#if defined(_WIN32)
+    if (!WindowsDeviceName(path).empty())   // which no file is: read it for the message
+        ReadWholeFile(path);
+#endif
     if (!fs::exists(path, ec))
         throw FileError(WithFix(PathText(path) + ": the " + role.what + " does not exist", role));
 }

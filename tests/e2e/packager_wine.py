@@ -2,7 +2,8 @@
 """The Windows build of the packager, dist/tovemira.exe, under 64-bit Wine:
 it wraps the sample into a launcher byte-identical to the Linux build's,
 from the sample's config and with no config at all, replaces an existing
-output, and inspects a launcher as the Linux build does.
+output, inspects a launcher as the Linux build does, and names a Windows
+device given as a file as the device it is.
 
     PYTHONPATH=tests packager_wine.py --work DIR --windows-build X64_BUILD --dist DIST --source SOURCE
 """
@@ -123,6 +124,19 @@ class WindowsPackager(unittest.TestCase):
                                     "--set", "bogus=1")
         self.assertEqual(code, 1)
         self.assertIn("tovemira: error: --set bogus: unknown key", err)
+
+    def test_windows_device_names_are_named_as_devices(self):
+        for name in ("NUL", "CON.exe", "com1"):
+            with self.subTest(output=name):
+                code, _, err = self.windows("wrap", "--jar", PKG + r"\sample.jar", "-o", PKG + "\\out\\" + name,
+                                            *NO_CONFIG, cwd=SRC)
+                self.assertEqual(code, 3, err)
+                self.assertIn("is the name of a Windows device", err)
+                self.assertNotIn("permissions", err)
+        code, _, err = self.windows("wrap", "--jar", "NUL", "-o", PKG + r"\out\device.exe", *NO_CONFIG, cwd=SRC)
+        self.assertEqual(code, 3, err)
+        self.assertIn("NUL: is the Windows device NUL, not a regular file", err)
+        self.assertFalse(os.path.exists(os.path.join(self.session.win_to_unix(PKG), "out", "device.exe")))
 
     # Names and texts in three scripts: Latin-1, Cyrillic and Japanese.
     NON_ASCII_DIR = "Pr\u00fcfung \u0416\u0443\u0440\u043d\u0430\u043b \u65e5\u672c"

@@ -2,7 +2,9 @@
 // resources, and the conversion of PNG art. An icon file that is read must
 // give a group that reads back with one entry per image, of that image's
 // size and id; a PNG that is taken must give an icon file and a bitmap file
-// that read back.
+// that read back, and a damaged one must be refused with a reason, never
+// crash the decoder (the seeds hold PNGs of every colour type, interlaced
+// and not, and an .ico holding a PNG).
 #include "tools_fuzz_support.h"
 
 #include "tools/art/bitmap_file.h"
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzCheck(dib.size() < size, "the bitmap resource is no larger than the file without its header");
     });
     Refusable([&] { ReadDib(file); });
+    Refusable([&] {
+        RgbaImage image = DecodePng(file);
+        FuzzCheck(image.width > 0 && image.height > 0 && image.width <= PNG_MAX_SIDE && image.height <= PNG_MAX_SIDE,
+                  "a decoded picture is within the bounds");
+        FuzzCheck(image.pixels.size() == size_t(image.width) * image.height * 4, "four bytes a pixel");
+    });
     Refusable([&] {
         FuzzCheck(ReadIconFile(IconFileFromPng(file, nullptr)).size() == PNG_ICON_SIDES.size(), "every icon size");
         ReadDib(BitmapResourceFromFile(BitmapFileFromPng(file, Rgb{})));

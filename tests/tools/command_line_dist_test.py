@@ -4,12 +4,17 @@
     PYTHONPATH=tests command_line_dist_test.py TOVEMIRA DIST
 
 An output that is a signing input (by any name) is refused; inputs that are
-not regular files are refused at once; a mistyped option never echoes the
-value after it; --set syntax errors are usage errors; [sign] faults name the
-config's line; `init` writes every key with the mode a text file gets. DIST
-must hold tovemira-launcher.exe.
+not regular files are refused at once; a usage error never echoes a word
+that may be a secret; an empty value is a usage error; messages name the
+true cause (a Windows device name, a FIFO to sign, a full TMPDIR); --set
+syntax errors are usage errors; [sign] faults name the config's line; `init`
+writes every key with the mode a text file gets, and only what wrap takes.
+DIST must hold tovemira-launcher.exe.
 """
 import os
+import resource
+import shutil
+import signal
 import stat
 import sys
 import tempfile
@@ -159,6 +164,156 @@ class Safety(unittest.TestCase):
         help_text = tovemira("wrap", "--help").stdout.decode()
         for table in ("runtime", "splash", "version", "messages", "sign"):
             self.assertIn(f"  [{table}]\n", help_text)
+
+    def test_a_usage_error_never_shows_a_word_that_may_be_a_secret(self):
+        secret = "S3cret-value"
+        d = self.dir
+        (d / "signer.p12").write_text("p12")
+        p12 = ["--pkcs12", d / "signer.p12"]
+        # (what, arguments, exit code, a text the message must hold)
+        cases = [
+            ("signtool's /p", ["sign", STUB, *p12, "/p", secret], 2, "word 5, word 6"),
+            ("signtool's /password", ["sign", STUB, *p12, "/password", secret], 2, "word 5, word 6"),
+            ("a short option with the value joined", ["sign", STUB, *p12, f"-p{secret}"], 2, "word 5"),
+            ("--passwd:VALUE", ["sign", STUB, *p12, f"--passwd:{secret}"], 2, "word 5"),
+            ("a stray word after valid options", ["sign", STUB, *p12, secret], 2, "word 5"),
+            ("a stray word after check", ["check", STUB, secret], 2, "word 3"),
+            ("a value given to a flag", ["check", f"--json={secret}", STUB], 2, "--json is a flag: it takes no value"),
+            ("a misspelt option is named, its value is not", ["sign", STUB, *p12, "--pasword", secret], 2,
+             "--pasword, word 6"),
+            ("a value for --password-env", ["sign", STUB, *p12, "--password-env", secret], 2,
+             "--password-env takes the name of an environment variable"),
+            ("a value for --password-file", ["sign", STUB, *p12, "--password-file", secret], 3,
+             "the password file given names no file"),
+            ("a value for [sign] password_env", ["wrap", "--jar", d / "app.jar", "--stub", STUB, "-o", d / "o.exe",
+                                                 "--set", "min_version=1.8", "--set", f"sign.pkcs12={d / 'signer.p12'}",
+                                                 "--set", f"sign.password_env={secret}"], 1,
+             "password_env takes the name of an environment variable"),
+        ]
+        for what, args, code, text in cases:
+            with self.subTest(what):
+                result = tovemira(*args)
+                output = (result.stdout + result.stderr).decode()
+                self.assertEqual(result.returncode, code, output)
+                self.assertNotIn("S3cret", output)
+                self.assertIn(text, output)
+        # A name is named: the variable that is not set.
+        result = tovemira("sign", STUB, *p12, "--password-env", "TOVEMIRA_UNSET_PASSWORD")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the password variable TOVEMIRA_UNSET_PASSWORD is not set", result.stderr.decode())
+
+    def test_an_empty_value_is_a_usage_error_never_taken_as_left_out(self):
+        d = self.dir
+        shutil.copy(STUB, d / "app.exe")   # the default output of a wrap of app.jar, and a launcher to sign
+        wrap = ["wrap", "--set", "min_version=1.8"]
+        cases = [
+            [*wrap, "--jar", d / "app.jar", "--stub", STUB, "-o", ""],
+            [*wrap, "--jar", "", "--stub", STUB, "-o", d / "out.exe"],
+            [*wrap, "--jar", d / "app.jar", "--stub", "", "-o", d / "out.exe"],
+            ["wrap", "", "--jar", d / "app.jar", "--stub", STUB, "-o", d / "out.exe", "--set", "min_version=1.8"],
+            ["sign", d / "app.exe", "-o", "", "--command", "cp {in} {out}"],
+            ["sign", d / "app.exe", "--pkcs12", ""],
+            ["sign", d / "app.exe", "--command", ""],
+            ["sign", "", "--command", "cp {in} {out}"],
+            ["check", ""],
+            ["inspect", ""],
+            ["init", ""],
+            ["init", d / "app.jar", "-o", ""],
+        ]
+        for args in cases:
+            with self.subTest(args=[str(a) for a in args]):
+                before = self.contents()
+                result = tovemira(*args, cwd=d)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("an empty value names nothing; give one, or leave the option out", result.stderr.decode())
+                self.assertEqual(self.contents(), before)
+
+    def test_messages_name_the_true_cause(self):
+        d = self.dir
+        os.mkfifo(d / "pipe.exe")
+        (d / "bad.jar").write_bytes(b"not a zip at all")
+        wrap = ["wrap", "--jar", d / "app.jar", "--stub", STUB, "--set", "min_version=1.8"]
+        # (what, arguments, exit code, texts the message holds, texts it must not hold)
+        cases = [
+            ("a JAR at fault", ["wrap", "--jar", d / "bad.jar", "--stub", STUB, "--set", "min_version=1.8",
+                                "-o", d / "o.exe"], 1, ["Give the application's JAR, as a build tool wrote it"],
+             ["as jar or"]),
+            ("NUL as output", [*wrap, "-o", d / "NUL"], 3, ["NUL: NUL is the name of a Windows device"],
+             ["permissions"]),
+            ("CON.exe as output", [*wrap, "-o", d / "CON.exe"], 3, ["CON is the name of a Windows device"], []),
+            ("com1 as output", [*wrap, "-o", d / "com1"], 3, ["COM1 is the name of a Windows device"], []),
+            ("sign's output Aux.exe", ["sign", STUB, "-o", d / "Aux.exe", "--command", "cp {in} {out}"], 3,
+             ["AUX is the name of a Windows device"], []),
+            ("a FIFO signed in place", ["sign", d / "pipe.exe", "--command", "cp {in} {out}"], 3,
+             ["pipe.exe: is a FIFO, not a regular file"], ["output"]),
+            ("--timeout 1e3", ["sign", STUB, "--timeout", "1e3", "--command", "cp {in} {out}"], 2,
+             ["--timeout: takes whole seconds from 1 to 86400, written in digits"], ["range", "1e3"]),
+            ("--timeout 0", ["sign", STUB, "--timeout", "0", "--command", "cp {in} {out}"], 2,
+             ["--timeout: takes whole seconds"], []),
+        ]
+        for what, args, code, texts, absent in cases:
+            with self.subTest(what):
+                result = tovemira(*args, timeout=20)
+                message = result.stderr.decode()
+                self.assertEqual(result.returncode, code, message)
+                for text in texts:
+                    self.assertIn(text, message)
+                for text in absent:
+                    self.assertNotIn(text, message)
+        for name in ("NUL", "CON.exe", "com1", "Aux.exe"):
+            self.assertFalse((d / name).exists(), name)
+
+    def test_a_full_temporary_directory_is_named_with_the_fix(self):
+        d = self.dir
+        result = tovemira("wrap", "--jar", d / "app.jar", "--stub", STUB, "--set", "min_version=1.8",
+                          "-o", d / "app.exe")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        size = (d / "app.exe").stat().st_size
+        scratch = d / "tmp"
+        scratch.mkdir()
+
+        def small_files():   # a file system that takes no file past 4 KiB
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        self.assertGreater(size, 4096)
+        result = tovemira("sign", d / "app.exe", "-o", d / "signed.exe", "--command", "cp {in} {out}",
+                          env={**os.environ, "TMPDIR": str(scratch)}, preexec_fn=small_files)
+        message = result.stderr.decode()
+        self.assertEqual(result.returncode, 3, message)
+        self.assertIn(f"{scratch}: a temporary copy could not be written there: File too large; nothing was written. "
+                      "Make room there, or set TMPDIR (TEMP on Windows) to a directory with room", message)
+        self.assertNotIn("unsigned.exe", message)
+        self.assertEqual(list(scratch.iterdir()), [])
+        self.assertFalse((d / "signed.exe").exists())
+
+    def test_init_writes_only_what_wrap_takes(self):
+        apps = self.dir / "my apps"
+        apps.mkdir()
+        # (Main-Class, the JAR's name, the name init should choose)
+        cases = [
+            ("com.acme." + "Editor" * 50, "app.jar", ("Editor" * 50)[:64]),
+            ("com.acme.CON", "app.jar", "App"),
+            ("com.acme.con.Main", "tool-1.2.jar", "Tool"),
+            ("com.acme.Com1", "lpt1-2.0.jar", "App"),
+            ("com.acme.nul", "Nul.Viewer.jar", "App"),
+            ("com.acme.Conference", "app.jar", "Conference"),
+        ]
+        for i, (main_class, jar_name, name) in enumerate(cases):
+            with self.subTest(main_class=main_class[:30]):
+                folder = apps / str(i)
+                folder.mkdir()
+                fixtures.write_jar(folder / jar_name, main_class=main_class)
+                config = folder / "launcher config.toml"
+                result = tovemira("init", folder / jar_name, "-o", config)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"; edit it, then: tovemira wrap '{config}'\n", result.stdout.decode())
+                text = config.read_text()
+                self.assertIn(f'output = "{name}.exe"', text)
+                self.assertIn(f'error_title = "{name}"', text)
+                result = tovemira("wrap", config, "--stub", STUB)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue((folder / f"{name}.exe").is_file())
 
     def test_messages_on_stderr_are_utf8_whatever_the_bytes_of_a_name(self):
         name = os.fsencode(self.dir) + b"/caf\xe9.exe"

@@ -38,6 +38,20 @@ TEST(FileIo, TheLongestNameTheFileSystemTakesIsWritable) {
     EXPECT_EQ(dir.Names().size(), std::size(names)) << "no temporary file left";
 }
 
+// Windows opens a device for these names in any directory, with any
+// extension; an output so named is refused on every system.
+TEST(FileIo, WindowsDeviceNamesAreKnownWhateverTheirCaseAndExtension) {
+    const std::pair<const char *, const char *> names[] = {
+        {"NUL", "NUL"},     {"dir/con.exe", "CON"}, {"Aux.tar.gz", "AUX"}, {"com1", "COM1"},   {"LPT9.txt", "LPT9"},
+        {"CON .txt", "CON"}, {"conin$", "CONIN$"}, {"prn", "PRN"},          {"COM0", ""},       {"COM10", ""},
+        {"console.exe", ""}, {"NULL", ""},          {"app.exe", ""},        {".con", ""},       {"a/NUL/b.exe", ""},
+    };
+    for (const auto &[name, device] : names) EXPECT_EQ(WindowsDeviceName(fs::u8path(name)), device) << name;
+    std::string message = ErrorOf([] { CheckOutputTarget("out/CON.exe"); });
+    EXPECT_EQ(message, "out/CON.exe: CON is the name of a Windows device, whatever its extension or directory: "
+                       "Windows cannot hold a file so named. Choose another output with -o");
+}
+
 TEST(FileIo, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting) {
     Watchdog watchdog(20);
     fixtures::ScratchDirectory dir;

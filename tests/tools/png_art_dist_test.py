@@ -142,6 +142,39 @@ class PngArt(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertNotIn("warning", result.stdout)
 
+    def test_damaged_or_oversized_art_is_refused_in_one_line(self):
+        good = io.BytesIO()
+        art_picture(8, 8).save(good, "PNG")
+        png = bytearray(good.getvalue())
+        idat = png.index(b"IDAT") - 4
+        png[idat:idat + 4] = struct.pack(">I", 0x80000000)   # stb_image gives up without a reason
+        (self.dir / "chunk.png").write_bytes(png)
+        huge = bytearray(good.getvalue())
+        huge[16:24] = struct.pack(">II", 100000, 100000)
+        (self.dir / "huge.png").write_bytes(huge)
+        bmp = struct.pack("<2sIHHI", b"BM", 0, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 8000, 8000, 1, 24, 0, 0, 0, 0, 0, 0)
+        (self.dir / "huge.bmp").write_bytes(bmp + bytes(64))
+        base = 'jar = "app.jar"\nmin_version = "1.8"\n'
+        splash = '[splash]\non = true\ntimeout = 10\nimage = "%s"\n'
+        cases = [
+            ("a PNG icon stb gives up on", base + 'icon = "chunk.png"\n', "chunk.png: the PNG cannot be read (damaged data)"),
+            ("a PNG splash stb gives up on", base + splash % "chunk.png", "chunk.png: the PNG cannot be read (damaged data)"),
+            ("a BMP splash of 8000x8000", base + splash % "huge.bmp",
+             "huge.bmp: the picture is 8000x8000 pixels, larger than any screen: its splash bitmap would add 184 MB"),
+            ("a PNG splash of 100000x100000", base + splash % "huge.png",
+             "huge.png: the picture is 100000x100000 pixels, larger than any screen"),
+        ]
+        for what, config, message in cases:
+            with self.subTest(what):
+                (self.dir / "refused.toml").write_text(config)
+                result = tovemira("wrap", self.dir / "refused.toml", "--stub", DIST / "tovemira-launcher.exe",
+                                  "-o", self.dir / "refused.exe")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(message, lines[0])
+                self.assertFalse((self.dir / "refused.exe").exists())
+
     def test_wrapping_again_gives_the_same_bytes(self):
         again = self.dir / "again.exe"
         result = tovemira("wrap", self.dir / "app.toml", "--stub", DIST / "tovemira-launcher.exe", "-o", again)

@@ -182,7 +182,7 @@ TEST(PngArt, UnreadablePngsAreRefusedWithTheCause) {
     } cases[] = {
         {"cut short", cut, "the PNG cannot be read"},
         {"header only", noImageData, "the PNG cannot be read"},
-        {"too wide", huge, "9000x4 pixels; at most 8192"},
+        {"too wide", huge, "the picture is 9000x4 pixels"},
         {"not a PNG", Bytes(100, 'x'), "not a PNG file"},
     };
     for (const Case &c : cases) {
@@ -221,6 +221,112 @@ TEST(PngArt, ASplashPictureLargerThanAnyScreenIsRefusedFromItsHeader) {
         << message;
     RgbaImage edge{SPLASH_MAX_SIDE, 1, Bytes(size_t(SPLASH_MAX_SIDE) * 4, 0x80)};
     EXPECT_NO_THROW(BitmapFileFromPng(EncodePng(edge), Rgb{}));
+}
+
+// A PNG's chunk whose length says 2 GB or more makes stb_image give up
+// without a reason: refused with one of its own, never a crash nor the
+// reason an earlier PNG left behind.
+TEST(PngArt, AChunkLengthOf2GbOrMoreIsRefusedNotACrash) {
+    Bytes good = EncodePng(Picture(4, 4, [](int x, int) { return Pixel{uint8_t(x), 2, 3, 255}; }));
+    size_t idat = 33;   // after the signature and IHDR
+    ASSERT_EQ(std::string(good.begin() + long(idat) + 4, good.begin() + long(idat) + 8), "IDAT");
+    auto withLength = [&](size_t chunk, uint32_t length) {
+        Bytes png = good;
+        for (int i = 0; i < 4; ++i) png[chunk + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+        return png;
+    };
+    struct Case {
+        const char *what;
+        Bytes png;
+        const char *reason;
+    } cases[] = {
+        {"IHDR of 0x80000000", withLength(8, 0x80000000u), "(bad IHDR len)"},
+        {"IDAT of 0x80000000", withLength(idat, 0x80000000u), "(damaged data)"},
+        {"IDAT of 0xFFFFFFFF", withLength(idat, 0xFFFFFFFFu), "(damaged data)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::function<void()> &convert : std::vector<std::function<void()>>{
+                 [&] { IconFileFromPng(c.png, nullptr); }, [&] { BitmapFileFromPng(c.png, Rgb{}); }}) {
+            std::string message = ErrorOf(convert);
+            EXPECT_EQ(message, std::string("the PNG cannot be read ") + c.reason) << message;
+        }
+    }
+}
+
+// One rule for a splash picture, a .bmp and a PNG alike: over 4,096 pixels
+// on a side is refused from the header, before any pixel is read, with the
+// size its bitmap would add; however large the header says it is.
+TEST(PngArt, ASplashOverTheLimitIsRefusedFromItsHeaderWhateverItsFormat) {
+    auto bmp = [](int32_t width, int32_t height, uint16_t bits) {
+        Bytes file = {'B', 'M'};
+        Append32(file, 0);
+        Append32(file, 0);
+        Append32(file, 14 + 40 + (bits <= 8 ? 4u << bits : 0u));   // the pixels after the colour table
+        Append32(file, 40);
+        Append32(file, uint32_t(width));
+        Append32(file, uint32_t(height));
+        Append16(file, 1);
+        Append16(file, bits);
+        for (int i = 0; i < 6; ++i) Append32(file, 0);
+        file.resize(file.size() + 64, 0x55);   // far fewer pixels than the header says
+        return file;
+    };
+    auto png = [](uint32_t width, uint32_t height) {
+        Bytes file = EncodePng(RgbaImage{1, 1, Bytes(4, 0)});
+        for (int i = 0; i < 4; ++i) {
+            file[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+            file[20 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+        }
+        return file;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> convert;
+        const char *message;
+    } cases[] = {
+        {"BMP 8000x8000", [&] { BitmapResourceFromFile(bmp(8000, 8000, 24)); },
+         "the picture is 8000x8000 pixels, larger than any screen: its splash bitmap would add 184 MB"},
+        {"BMP top-down 4097 high", [&] { BitmapResourceFromFile(bmp(2, -4097, 32)); }, "the picture is 2x4097 pixels"},
+        {"BMP 100000 wide, 1 bit", [&] { BitmapResourceFromFile(bmp(100000, 1, 1)); }, "the picture is 100000x1 pixels"},
+        {"PNG 100000x100000", [&] { BitmapFileFromPng(png(100000, 100000), Rgb{}); },
+         "the picture is 100000x100000 pixels, larger than any screen: its splash bitmap would add 28611 MB"},
+        {"PNG 4294967295 wide", [&] { BitmapFileFromPng(png(0xFFFFFFFFu, 1), Rgb{}); },
+         "the picture is 4294967295x1 pixels"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message = ErrorOf(c.convert);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find("At most 4096 pixels on a side are taken; scale it down"), std::string::npos) << message;
+    }
+    // At the limit a .bmp is taken as before (its pixels must be there).
+    Bytes edge = bmp(SPLASH_MAX_SIDE, 1, 24);
+    edge.resize(54 + size_t(SPLASH_MAX_SIDE) * 3, 0);
+    EXPECT_NO_THROW(BitmapResourceFromFile(edge));
+}
+
+// A picture over 1,024 pixels is first cut down by a whole factor with a
+// plain mean weighed by opacity, so every resize reads the small picture:
+// the icon is the one its reduced picture gives.
+TEST(PngArt, ALargeIconPictureIsReducedBeforeItIsResized) {
+    auto pattern = [](int x, int y) {
+        return (x / 3 + y / 5) % 2 ? Pixel{200, 10, 10, 255} : Pixel{0, 255, 0, uint8_t(x % 4 == 0 ? 0 : 90)};
+    };
+    RgbaImage large = Picture(2048, 1536, pattern);
+    RgbaImage reduced = Picture(1024, 768, [&](int x, int y) {
+        uint64_t sums[4] = {};
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                Pixel p = pattern(2 * x + dx, 2 * y + dy);
+                for (int c = 0; c < 3; ++c) sums[c] += uint64_t(p[size_t(c)]) * p[3];
+                sums[3] += p[3];
+            }
+        Pixel out{0, 0, 0, uint8_t((sums[3] + 2) / 4)};
+        for (int c = 0; c < 3; ++c) out[size_t(c)] = sums[3] ? uint8_t((sums[c] + sums[3] / 2) / sums[3]) : 0;
+        return out;
+    });
+    EXPECT_EQ(IconFileFromPng(EncodePng(large), nullptr), IconFileFromPng(EncodePng(reduced), nullptr));
 }
 
 TEST(PngArt, ATinyIconPictureIsCalledOnePixel) {

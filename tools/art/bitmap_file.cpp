@@ -75,6 +75,15 @@ DibInfo ReadDibHeader(ByteView dib) {
 
 }  // namespace
 
+void CheckSplashSize(uint64_t width, uint64_t height, uint64_t bitmapBytes) {
+    if (width <= uint64_t(SPLASH_MAX_SIDE) && height <= uint64_t(SPLASH_MAX_SIDE)) return;
+    throw FormatError("the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+                      " pixels, larger than any screen: its splash bitmap would add " +
+                      std::to_string((bitmapBytes + (1 << 20) - 1) >> 20) +
+                      " MB to the launcher, loaded at every start. At most " + std::to_string(SPLASH_MAX_SIDE) +
+                      " pixels on a side are taken; scale it down");
+}
+
 DibInfo ReadDib(ByteView dib) {
     DibInfo info = ReadDibHeader(dib);
     uint64_t start = uint64_t(info.headerSize) + info.tableSize;
@@ -100,6 +109,10 @@ Bytes BitmapResourceFromFile(ByteView file) {
     if (pixelOffset >= file.size)
         throw FormatError("the pixel offset " + std::to_string(pixelOffset) + " lies at or past the end of the file (" +
                           std::to_string(file.size) + " bytes)");
+    bool plain = info.compression == BI_RGB || info.compression == BI_BITFIELDS;
+    uint64_t height = uint64_t(std::llabs(int64_t(info.height)));
+    CheckSplashSize(uint64_t(info.width), height,
+                    plain ? (uint64_t(info.width) * info.bitCount + 31) / 32 * 4 * height : file.size - pixelOffset);
     Bytes out(file.data + BMP_FILE_HEADER_SIZE, file.data + tableEnd);
     out.insert(out.end(), file.data + pixelOffset, file.data + file.size);
     ReadDib(out);

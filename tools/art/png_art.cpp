@@ -136,23 +136,90 @@ Bytes IconDib(const RgbaImage &image) {
     return out;
 }
 
-}  // namespace
+// The picture's size from the PNG's first chunk, IHDR, before anything is
+// decoded; false when the file does not start with one.
+bool PngHeaderSize(ByteView file, uint32_t *width, uint32_t *height) {
+    if (!IsPng(file) || !file.Has(8, 16) || std::memcmp(file.data + 12, "IHDR", 4) != 0) return false;
+    auto big = [&](size_t at) {
+        return uint32_t(file.data[at]) << 24 | uint32_t(file.data[at + 1]) << 16 | uint32_t(file.data[at + 2]) << 8 |
+               uint32_t(file.data[at + 3]);
+    };
+    *width = big(16);
+    *height = big(20);
+    return true;
+}
 
-RgbaImage DecodePng(ByteView file) {
+// Throws FormatError naming the picture's size when its header gives it
+// more than `most` pixels on a side.
+void RefuseLargerThan(ByteView file, uint32_t most) {
+    uint32_t width = 0, height = 0;
+    if (PngHeaderSize(file, &width, &height) && (width > most || height > most))
+        throw FormatError("the picture is " + std::to_string(width) + "x" + std::to_string(height) + " pixels; at most " +
+                          std::to_string(most) + " on a side are taken");
+}
+
+// The pixels of a PNG as stb_image decoded them: RGBA rows, top down.
+struct DecodedPng {
+    std::unique_ptr<stbi_uc, StbFree> pixels;
+    int width = 0, height = 0;
+};
+
+DecodedPng DecodeToRgba(ByteView file) {
     if (!IsPng(file)) throw FormatError("not a PNG file");
     if (file.size > size_t(INT32_MAX)) throw FormatError("the PNG file is too large");
-    int width = 0, height = 0, channels = 0;
-    const auto *data = static_cast<const stbi_uc *>(file.data);
-    if (stbi_info_from_memory(data, int(file.size), &width, &height, &channels) &&
-        (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE))
-        throw FormatError("the picture is " + std::to_string(width) + "x" + std::to_string(height) +
-                          " pixels; at most " + std::to_string(PNG_MAX_SIDE) + " on a side are taken");
-    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(data, int(file.size), &width, &height, &channels, 4));
-    if (!pixels) throw FormatError(std::string("the PNG cannot be read (") + stbi_failure_reason() + ")");
-    RgbaImage image{width, height, {}};
-    image.pixels.assign(pixels.get(), pixels.get() + size_t(width) * height * 4);
-    return image;
+    RefuseLargerThan(file, PNG_MAX_SIDE);
+    DecodedPng decoded;
+    int channels = 0;
+    // stb_image gives up on some damage (a chunk length of 2 GB or more)
+    // without saying why, and keeps an earlier failure's reason otherwise.
+    stbi__g_failure_reason = nullptr;
+    decoded.pixels.reset(stbi_load_from_memory(static_cast<const stbi_uc *>(file.data), int(file.size), &decoded.width,
+                                               &decoded.height, &channels, 4));
+    if (!decoded.pixels) {
+        const char *why = stbi_failure_reason();
+        throw FormatError(std::string("the PNG cannot be read (") + (why ? why : "damaged data") + ")");
+    }
+    return decoded;
 }
+
+// The picture cut down by a whole factor so that its longer side is at
+// most `most` pixels: each pixel the mean of a square of them, colours
+// weighed by opacity. A picture that fits is copied as it is.
+RgbaImage Reduced(const DecodedPng &picture, int most) {
+    int longer = std::max(picture.width, picture.height);
+    int factor = longer <= most ? 1 : (longer + most - 1) / most;
+    if (factor <= 1) {
+        const stbi_uc *p = picture.pixels.get();
+        return RgbaImage{picture.width, picture.height, Bytes(p, p + size_t(picture.width) * picture.height * 4)};
+    }
+    RgbaImage out{(picture.width + factor - 1) / factor, (picture.height + factor - 1) / factor, {}};
+    out.pixels.resize(size_t(out.width) * out.height * 4);
+    std::vector<uint64_t> sums(size_t(out.width) * 5);   // r*a, g*a, b*a, a, pixels
+    for (int oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = oy * factor; y < std::min(picture.height, (oy + 1) * factor); ++y) {
+            const stbi_uc *row = picture.pixels.get() + size_t(y) * picture.width * 4;
+            for (int x = 0; x < picture.width; ++x) {
+                const stbi_uc *p = row + size_t(x) * 4;
+                uint64_t *sum = &sums[size_t(x / factor) * 5];
+                for (int c = 0; c < 3; ++c) sum[c] += uint64_t(p[c]) * p[3];
+                sum[3] += p[3];
+                sum[4] += 1;
+            }
+        }
+        for (int ox = 0; ox < out.width; ++ox) {
+            const uint64_t *sum = &sums[size_t(ox) * 5];
+            uint8_t *q = &out.pixels[(size_t(oy) * out.width + ox) * 4];
+            for (int c = 0; c < 3; ++c) q[c] = sum[3] ? uint8_t((sum[c] + sum[3] / 2) / sum[3]) : 0;
+            q[3] = uint8_t((sum[3] + sum[4] / 2) / sum[4]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+RgbaImage DecodePng(ByteView file) { return Reduced(DecodeToRgba(file), INT32_MAX); }
 
 Bytes EncodePng(const RgbaImage &image) {
     int size = 0;
@@ -163,7 +230,11 @@ Bytes EncodePng(const RgbaImage &image) {
 }
 
 Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
-    RgbaImage square = Squared(DecodePng(png));
+    // A large picture is first cut down to a few times the largest side by
+    // a plain mean: each resize then reads that, not every pixel given
+    // (an 8192x8192 picture: 1.4 s instead of 11; decoding it still takes
+    // two buffers of its size, 512 MB at PNG_MAX_SIDE).
+    RgbaImage square = Squared(Reduced(DecodeToRgba(png), PNG_ICON_SOURCE_MAX));
     int largest = PNG_ICON_SIDES.back();
     if (square.width < largest && notes)
         notes->push_back("the picture is " + std::to_string(square.width) + (square.width == 1 ? " pixel" : " pixels") +
@@ -192,17 +263,9 @@ Bytes IconFileFromPng(ByteView png, std::vector<std::string> *notes) {
 }
 
 Bytes BitmapFileFromPng(ByteView png, Rgb background) {
-    int width = 0, height = 0, channels = 0;
-    if (IsPng(png) && png.size <= size_t(INT32_MAX) &&
-        stbi_info_from_memory(static_cast<const stbi_uc *>(png.data), int(png.size), &width, &height, &channels) &&
-        (width > SPLASH_MAX_SIDE || height > SPLASH_MAX_SIDE) && width <= PNG_MAX_SIDE && height <= PNG_MAX_SIDE) {
-        uint64_t bitmap = uint64_t(RowBytes(width, 24)) * uint64_t(height);
-        throw FormatError("the picture is " + std::to_string(width) + "x" + std::to_string(height) +
-                          " pixels, larger than any screen: its splash bitmap would add " +
-                          std::to_string((bitmap + (1 << 20) - 1) >> 20) +
-                          " MB to the launcher, loaded at every start. At most " + std::to_string(SPLASH_MAX_SIDE) +
-                          " pixels on a side are taken; scale it down");
-    }
+    uint32_t width = 0, height = 0;
+    if (PngHeaderSize(png, &width, &height))   // before anything is decoded
+        CheckSplashSize(width, height, (uint64_t(width) * 24 + 31) / 32 * 4 * height);
     RgbaImage image = DecodePng(png);
     uint32_t row = RowBytes(image.width, 24);
     uint32_t pixelBytes = row * uint32_t(image.height);

@@ -22,11 +22,9 @@ const std::array<int, 6> PNG_ICON_SIDES = {16, 24, 32, 48, 64, 256};
 // The most pixels a PNG given as art may have on a side.
 const int PNG_MAX_SIDE = 8192;
 
-// The most pixels a splash picture may have on a side: more than any
-// screen shows, and a bitmap of at most 48 MB in the launcher (3 bytes a
-// pixel), loaded at every start. Judged from the PNG's header, before any
-// pixel is decoded.
-const int SPLASH_MAX_SIDE = 4096;
+// An icon's picture with more pixels on its longer side is first reduced
+// by a whole factor to at most this many (4 times the largest icon side).
+const int PNG_ICON_SOURCE_MAX = 1024;
 
 struct Rgb {
     uint8_t r = 255, g = 255, b = 255;

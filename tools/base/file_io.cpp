@@ -72,10 +72,10 @@ void native::RemoveArmedPaths() {
 
 namespace {
 
-// Names up to this long get the temporary name's marks added; longer ones
-// give up as many of their own characters, so the temporary name is never
-// longer than the output's. Below the 255 of the common file systems, so
-// names that fit there keep their whole text.
+// A temporary name is the output's with its marks added while that makes
+// at most this many bytes; a longer name gives up as many of its own
+// characters, so its temporary name is no longer than itself. Below the
+// 255 of the common file systems, so names that fit there keep their text.
 const size_t TEMPORARY_NAME_ROOM = 128;
 
 // True when `c` starts a character of the name: a byte that does not
@@ -104,7 +104,27 @@ fs::path TemporaryBeside(const fs::path &path, std::mt19937 &random) {
     return path.parent_path() / fs::path(temporary);
 }
 
+// True when `path` lies in a scratch directory: a file whose directory is
+// removed on an interruption is a temporary one of the tool's own
+// (ScratchDirectory), made in the system's directory for them.
+bool InScratchDirectory(const fs::path &path) {
+    fs::path directory = path.parent_path();
+    for (const InterruptSlot &s : interruptSlots)
+        if (s.use == REMOVE_DIRECTORY && directory.native() == s.path) return true;
+    return false;
+}
+
+// A failed scratch file in the words of the user, who named neither it nor
+// its directory (both gone by the time the message is read): the system's
+// directory for temporary files and how to choose another.
+[[noreturn]] void ScratchFailed(const fs::path &path, int error) {
+    throw FileError(PathText(path.parent_path().parent_path()) + ": a temporary copy could not be written there: " +
+                    strerror(error) + "; nothing was written. Make room there, or set TMPDIR (TEMP on Windows) to "
+                    "a directory with room");
+}
+
 [[noreturn]] void CannotCreate(const fs::path &path, int error) {
+    if (InScratchDirectory(path)) ScratchFailed(path, error);
     if (error == ENOENT)
         throw FileError(PathText(path) + ": the directory " + DirectoryText(path) +
                         " does not exist. Create it or choose another output with -o");
@@ -147,13 +167,30 @@ int WriteParts(NativeFile f, const std::vector<OutputPart> &parts, const WritePr
 }
 
 [[noreturn]] void WriteFailed(const fs::path &path, int error) {
+    if (InScratchDirectory(path)) ScratchFailed(path, error);
     throw FileError(PathText(path) + ": writing failed: " + strerror(error) +
                     ". Make room on the disk or choose another output with -o");
 }
 
 }  // namespace
 
+std::string WindowsDeviceName(const fs::path &path) {
+    std::string name = path.filename().u8string();
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char &c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (const char *device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (name == device) return name;
+    bool port = name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0);
+    return port && name[3] >= '1' && name[3] <= '9' ? name : std::string();
+}
+
 void CheckOutputTarget(const fs::path &path) {
+    std::string device = WindowsDeviceName(path);
+    if (!device.empty())
+        throw FileError(PathText(path) + ": " + device + " is the name of a Windows device, whatever its extension or " +
+                        "directory: Windows cannot hold a file so named. Choose another output with -o");
     std::string kind;
     if (!IsRegularOrAbsent(path, &kind))
         throw FileError(PathText(path) + ": the output is " + kind +

@@ -114,9 +114,14 @@ public:
     KilledOnInterrupt &operator=(const KilledOnInterrupt &) = delete;
 };
 
+// The Windows device `path` names ("NUL", "com1.exe" and "CON .txt" name
+// NUL, COM1 and CON, in any directory), upper case; empty for a file name.
+std::string WindowsDeviceName(const std::filesystem::path &path);
+
 // Throws FileError when `path` exists and is not a regular file (a device,
 // a FIFO, a socket, a directory, a symbolic link): such a target is never
-// replaced.
+// replaced. Nor is a name Windows takes for a device, on any system: every
+// output is meant for Windows.
 void CheckOutputTarget(const std::filesystem::path &path);
 
 // The directory holding the running tovemira executable, or an empty path

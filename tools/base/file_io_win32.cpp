@@ -100,9 +100,21 @@ fs::path ExecutablePath() {
 using native::NotRegular;
 using native::TooLarge;
 
+namespace {
+
+// "NUL", "CON.exe" and the like open a device in every directory, and
+// exist for no test Windows offers: refused by name, before any opening.
+void RefuseDevice(const fs::path &path) {
+    std::string device = WindowsDeviceName(path);
+    if (!device.empty()) throw NotRegular(path, ("the Windows device " + device).c_str());
+}
+
+}  // namespace
+
 // Anything but a regular file (a directory, a pipe, a device) is refused
 // before it is opened; the file is read once, up to the size it had then.
 Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
+    RefuseDevice(path);
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) throw FileError(PathText(path) + ": no such file. Check the path");
@@ -122,6 +134,7 @@ Bytes ReadWholeFile(const fs::path &path, uint64_t limit, const char *what) {
 
 
 FileContent::FileContent(const std::filesystem::path &path) {
+    RefuseDevice(path);
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER size;

@@ -1,6 +1,7 @@
 #include "tools/config/starter_config.h"
 
 #include "tools/base/bytes.h"
+#include "tools/base/file_io.h"
 #include "tools/base/text_encoding.h"
 #include "tools/config/config_keys.h"
 
@@ -54,15 +55,30 @@ std::string FromMainClass(const std::string &mainClass) {
     return simple;
 }
 
+// The most characters of a suggested name: a title a message box shows in
+// full, and an output name ("NAME.exe") far below any file system's limit.
+const size_t SUGGESTED_NAME_MAX = 64;
+
+// A name that can be the output's and the title: plain, not a Windows
+// device's ("CON.exe" is the console), cut to SUGGESTED_NAME_MAX.
+bool Usable(const std::string &name) {
+    return PlainName(name) && WindowsDeviceName(std::filesystem::u8path(name)).empty();
+}
+
+std::string Suggestion(std::string name) {
+    if (name.size() > SUGGESTED_NAME_MAX) name.resize(SUGGESTED_NAME_MAX);
+    return Capitalised(name);
+}
+
 }  // namespace
 
 std::string SuggestedName(const std::optional<std::string> &mainClass, const std::string &jarStem) {
     if (mainClass) {
         std::string name = FromMainClass(*mainClass);
-        if (PlainName(name) && !Generic(name)) return Capitalised(name);
+        if (Usable(name) && !Generic(name)) return Suggestion(name);
     }
     std::string name = WithoutVersion(jarStem);
-    return PlainName(name) ? Capitalised(name) : "App";
+    return Usable(name) ? Suggestion(name) : "App";
 }
 
 std::string StarterConfig(const std::string &jar, const std::optional<std::string> &mainClass,

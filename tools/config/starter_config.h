@@ -11,7 +11,8 @@ namespace tovemira {
 // ("com.acme.editor.Main" -> "Editor", "com.acme.PhotoViewer" ->
 // "PhotoViewer"), else from the JAR's file name without a version
 // ("photo-viewer-2.1" -> "Photo-viewer"). Never empty; always a text that
-// a launcher can store and a file name can hold.
+// a launcher can store as a title and a file name can hold on Windows (at
+// most 64 characters, never a device's name such as CON).
 std::string SuggestedName(const std::optional<std::string> &mainClass, const std::string &jarStem);
 
 // The config text: `jar` as given (relative to the config's directory), the

@@ -26,15 +26,40 @@ void ReplaceAll(std::string &text, const std::string &what, const std::string &w
         text.replace(at, what.size(), with);
 }
 
+// True for a text that can name an environment variable: a letter or '_',
+// then letters, digits and '_'.
+bool VariableName(const std::string &name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (name.empty() || !letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+    return true;
+}
+
+// The password file read whole. Its path is named in a message only when
+// something is there: a path that names nothing may be the password itself,
+// given by mistake ("--password-file $PASSWORD").
+Bytes ReadPasswordFile(const std::string &path) {
+    fs::path file = fs::u8path(path);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec)))
+        throw FileError("the password file given names no file (the path is not shown: it may be the password "
+                        "itself, given by mistake). Give the path of the file whose first line is the password");
+    return ReadWholeFile(file, TEXT_INPUT_LIMIT, "password file");
+}
+
 // The password from its source, without a line end; empty when none is named.
 std::string ReadPassword(const SignerChoice &c) {
     if (!c.passwordEnv.empty()) {
+        if (!VariableName(c.passwordEnv))
+            throw SignerChoiceError("--password-env takes the name of an environment variable, such as "
+                                    "SIGN_PASSWORD, not a password (what was given is no such name, and is not shown)");
         const char *value = std::getenv(c.passwordEnv.c_str());
         if (!value) throw SignError("the password variable " + c.passwordEnv + " is not set");
         return value;
     }
     if (c.passwordFile.empty()) return std::string();
-    Bytes bytes = ReadWholeFile(fs::u8path(c.passwordFile), TEXT_INPUT_LIMIT, "password file");
+    Bytes bytes = ReadPasswordFile(c.passwordFile);
     std::string text(bytes.begin(), bytes.end());
     size_t eol = text.find_first_of("\r\n");
     return eol == std::string::npos ? text : text.substr(0, eol);

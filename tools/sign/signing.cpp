@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <random>
 
@@ -45,12 +44,9 @@ void RemoveSignature(Bytes &file, const PeImage &pe, std::vector<std::string> *n
                          (behind ? ", and " + Thousands(behind) + " bytes behind it" : std::string()) + ")");
 }
 
-void WriteBytes(const fs::path &path, ByteView bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data), std::streamsize(bytes.size));
-    out.close();
-    if (!out) throw FileError(PathText(path) + ": write failed (disk full?)");
-}
+// A scratch file, written as every output is: a failure names the
+// temporary directory and the way to another, not the file it removed.
+void WriteBytes(const fs::path &path, ByteView bytes) { WriteFileAtomically(path, {OutputPart(bytes)}); }
 
 // The size seen most often; on a tie the latest of them.
 uint64_t MostSeen(const std::map<uint64_t, int> &counts, uint64_t latest) {
