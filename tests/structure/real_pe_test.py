@@ -80,9 +80,9 @@ class RealPeFiles(unittest.TestCase):
             run = subprocess.run([str(TOVEMIRA), "check", "--json", str(launcher)], capture_output=True)
             report = json.loads(run.stdout)
             self.assertEqual((run.returncode, report["problems"]), (0, []), report)
-            self.assertTrue(any(w.startswith("wrap can only rewrite an image whose resource section comes last: "
-                                             "the resource section (.rsrc) is not the image's last section "
-                                             "(.reloc follows it)") for w in report["warnings"]), report)
+            self.assertTrue(any(w.startswith("the resource section (.rsrc) is not the image's last section "
+                                             "(.reloc follows it): wrap can only rewrite an image whose resource "
+                                             "section comes last") for w in report["warnings"]), report)
             if JAVA:
                 out = subprocess.run([JAVA, "-jar", str(launcher), "--selftest"], capture_output=True, timeout=120)
                 self.assertEqual(out.stdout.strip(), b"sample ok --selftest", out.stderr)

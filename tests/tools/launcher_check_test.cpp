@@ -157,8 +157,8 @@ TEST(LauncherCheck, LayoutProblems) {
     Bytes file = fixtures::Stub(middle);
     file.insert(file.end(), jar.begin(), jar.end());
     ExpectFindings(CheckLauncherFile(ReadLauncherFile(file)), {
-        {true, "wrap can only rewrite an image whose resource section comes last: the resource section (.rsrc) is "
-               "not the image's last section (.data follows it)"},
+        {true, "the resource section (.rsrc) is not the image's last section (.data follows it): wrap can only "
+               "rewrite an image whose resource section comes last"},
         {false, "neither runtime_dir nor min_version"},
         {true, "resource RCDATA 99 (language 1033)"},
     });

@@ -509,12 +509,12 @@ TEST(LauncherDamage, WhatOnlyWrapNeedsIsNoProblem) {
             const char *limit;
         } cases[] = {
             {".reloc after .rsrc", relocated,
-             "wrap can only rewrite an image whose resource section comes last: the resource section (.rsrc) is not "
-             "the image's last section (.reloc follows it)"},
+             "the resource section (.rsrc) is not the image's last section (.reloc follows it): wrap can only rewrite "
+             "an image whose resource section comes last"},
             {"a section name in the COFF string table", unstripped,
-             "wrap can only rewrite an image whose section names are all in its section table: section \"/4\" has "
-             "its name in the COFF string table behind the image (an unstripped build), which the rewrite drops; "
-             "strip it (strip --strip-all)"},
+             "section \"/4\" has its name in the COFF string table behind the image (an unstripped build): wrap can "
+             "only rewrite an image whose section names are all in its section table, as the rewrite drops that "
+             "table; strip it (strip --strip-all)"},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);

@@ -320,15 +320,15 @@ std::vector<std::string> RewriteLimits(const PeImage &pe) {
     for (const PeSection &s : pe.sections)
         if (!s.name.empty() && s.name[0] == '/') named += (count++ ? ", " : "") + Quote(s.name);
     if (count != 0)
-        limits.push_back("wrap can only rewrite an image whose section names are all in its section table: " +
-                         std::string(count == 1 ? "section " : "sections ") + named +
+        limits.push_back(std::string(count == 1 ? "section " : "sections ") + named +
                          (count == 1 ? " has its name" : " have their names") +
-                         " in the COFF string table behind the image (an unstripped build), which the rewrite "
-                         "drops; strip it (strip --strip-all)");
+                         " in the COFF string table behind the image (an unstripped build): wrap can only rewrite an "
+                         "image whose section names are all in its section table, as the rewrite drops that table; "
+                         "strip it (strip --strip-all)");
     int index = ResourceDirectorySection(pe);
     if (index >= 0 && !IsLastSection(pe, size_t(index)))
-        limits.push_back("wrap can only rewrite an image whose resource section comes last: " +
-                         NotLastText(pe, size_t(index)));
+        limits.push_back(NotLastText(pe, size_t(index)) +
+                         ": wrap can only rewrite an image whose resource section comes last");
     return limits;
 }
 
@@ -394,8 +394,8 @@ bool ReplacesLastSection(const PeImage &pe) {
     }
     const PeSection &rsrc = pe.sections[size_t(index)];
     if (!IsLastSection(pe, size_t(index)))
-        throw FormatError("wrap can only rewrite an image whose resource section comes last: " +
-                          NotLastText(pe, size_t(index)));
+        throw FormatError(NotLastText(pe, size_t(index)) +
+                          ": wrap can only rewrite an image whose resource section comes last");
     if (rsrc.rawSize != 0 && rsrc.rawPointer % pe.fileAlignment != 0)
         throw FormatError("the resource section is not file-aligned");
     return true;

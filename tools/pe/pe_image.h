@@ -82,8 +82,8 @@ std::vector<std::string> ImageFaults(const PeImage &pe);
 // loader itself does not ask: the resource section (when there is one) is
 // the image's last section, and every section's name is in the section
 // table (an unstripped build keeps long names in the COFF string table
-// behind the image, which the rewrite drops). One line each, starting
-// "wrap can only rewrite".
+// behind the image, which the rewrite drops). One line each, saying "wrap
+// can only rewrite ...".
 std::vector<std::string> RewriteLimits(const PeImage &pe);
 
 // True when the machine is one Windows runs with this optional header:
