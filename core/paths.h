@@ -23,7 +23,7 @@ const size_t PROGRAM_PATH_MAX = PATH_SIZE - 3;
 // Longest runtime home the launcher takes: its program path, the home and
 // "\bin\javaw.exe" (the longer of the two names), must fit the PATH_SIZE
 // quoted program path with its two double quotes (257 characters), so the
-// home holds at most 243.
+// home holds at most 243. The packager measures runtime_dir against it.
 const size_t RUNTIME_HOME_MAX = PROGRAM_PATH_MAX - (sizeof "\\bin\\javaw.exe" - 1);
 static_assert(RUNTIME_HOME_MAX == 243, "a runtime home holds at most 243 characters");
 

@@ -129,9 +129,12 @@ namespace {
 
 void CheckLayout(const LauncherFile &l, Findings &f) {
     for (const std::string &p : l.structureProblems) f.Problem(p);
-    for (const std::string &p : ImageFaults(l.pe)) f.Problem("the image: " + p);
+    for (const std::string &p : LoaderFaults(l.pe)) f.Problem("the image: " + p);
+    for (const std::string &p : LauncherFaults(l.pe)) f.Problem("not a launcher's image: " + p);
     if (l.resourceSection < 0) f.Problem("the image has no resource section: no properties, no icon");
-    else if (!l.resourceSectionLast) f.Problem("the resource section is not the image's last section");
+    // The loader, the resource functions and Java ask none of these.
+    for (const std::string &p : RewriteLimits(l.pe))
+        f.Warning(p + " (a limit of wrap's when this file is given as a stub, not of the loader's)");
     if (l.pe.imageEnd % l.pe.fileAlignment != 0)
         f.Problem("the image ends at " + std::to_string(l.pe.imageEnd) + ", not a multiple of the file alignment " +
                   std::to_string(l.pe.fileAlignment));

@@ -70,6 +70,7 @@ void NoteReplacedResources(ByteView stub, const PeImage &pe, std::vector<std::st
 Bytes BuildLauncherImage(ByteView stub, const LauncherContent &content, std::vector<std::string> *notes) {
     PeImage pe = Blame("stub", [&] { return ReadPeImage(stub); });
     std::vector<std::string> faults = ImageFaults(pe);
+    for (std::string &limit : RewriteLimits(pe)) faults.push_back(std::move(limit));
     if (!faults.empty()) throw FormatError("stub: " + faults.front());
     NoteReplacedResources(stub, pe, notes);
     std::vector<ResourceEntry> entries;

@@ -654,3 +654,21 @@ ROWS += [
     Row("version-block", props=dict({"runtime_dir": "jre"}, **VERSION_PROPS), homes=BESIDE, exit=0,
         runtime=PLAIN_START, check=checks.version_block),
 ]
+
+
+# ---- the launcher laid out as linkers lay images out
+
+class RelocationsLast(Row):
+    """A row whose finished launcher then gets a .reloc section after its
+    resource section (tests/harness/fixtures.py relocations_last), as an
+    image linked the usual way has: the loader and the resource functions
+    do not mind, and the launch is the same."""
+    relocations_last = True
+
+
+ROWS += [
+    RelocationsLast("relocations-after-resources", props=WORKED_EXAMPLE, homes=BESIDE, tail="report.txt", exit=0,
+                    runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
+                                    r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" '
+                                    r'report.txt')),
+]

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         PeImage pe = ReadPeImage(file);
         FuzzCheck(pe.imageEnd <= size, "the image ends inside the file");
         ResourceSectionIndex(pe);
+        ImageFaults(pe);
+        RewriteLimits(pe);
         uint32_t rva = ResourceSectionRva(pe);
         ResourceEntry property{RT_RCDATA_ID, 2, LANGUAGE_NEUTRAL_DEFAULT, Bytes{'1', '.', '4', '.', '2', 0}};
         Bytes resources = BuildResourceSection({property}, rva);

@@ -212,3 +212,28 @@ def store_property(path, prop_id, text, language=1024):
                      _align(va + new_rva_off + len(value), image.section_alignment))
     struct.pack_into("<I", data, image.checksum_at, 0)                                # CheckSum: not kept
     _replace(path, data[:image_end] + grown + data[image_end:])
+
+
+def relocations_last(path):
+    """Gives the finished launcher at `path` a .reloc section after its
+    resource section, as linkers lay an image out by default (one empty
+    relocation block, the base relocation directory pointing at it); the
+    archive behind the image moves along unchanged."""
+    data = bytearray(open(path, "rb").read())
+    image = pe.Pe(data)
+    last = image.sections[-1]
+    header = image.section_table_end
+    if header + pe.SECTION_HEADER_SIZE > min(s["rawptr"] for s in image.sections if s["rawsize"]):
+        raise ValueError("no room for another section header")
+    va = _align(last["va"] + max(last["vsize"], last["rawsize"]), image.section_alignment)
+    image_end = image.image_end()
+    block = struct.pack("<II", 0x1000, 8)              # a page, and the block's size: no entries
+    struct.pack_into("<8sIIIIIIHHI", data, header, b".reloc", len(block), va, image.file_alignment, image_end,
+                     0, 0, 0, 0, 0x42000040)           # initialised data, discardable, readable
+    pe_header = struct.unpack_from("<I", data, 0x3C)[0]
+    struct.pack_into("<H", data, pe_header + 6, len(image.sections) + 1)
+    struct.pack_into("<I", data, image.size_of_image_at, va + image.section_alignment)
+    struct.pack_into("<II", data, image.directory_at(pe.DIR_BASERELOC), va, len(block))
+    struct.pack_into("<I", data, image.checksum_at, 0)                                # CheckSum: not kept
+    section = block + bytes(image.file_alignment - len(block))
+    _replace(path, data[:image_end] + section + data[image_end:])

@@ -2,6 +2,9 @@
 // version window, judged as the launcher reads it.
 #include "tools/config/launch_rules.h"
 
+#include "core/launch_ids.h"
+#include "core/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +124,42 @@ TEST(LaunchRules, UnicodeAndTheManifestsCodePageGoTogether) {
             EXPECT_EQ(problems, "");
         else
             EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+    }
+}
+
+// The launcher joins its directory (at least "C:"), "/" and the value, and
+// refuses a runtime home longer than RUNTIME_HOME_MAX and a working
+// directory longer than a path: a value that leaves no room for "C:" fails
+// every start, and the room left is counted against the same bounds.
+TEST(LaunchRules, PathsAreMeasuredAgainstTheLaunchersOwnBounds) {
+    const size_t home = RUNTIME_HOME_MAX, path = PROP_PATH_SIZE - 1;
+    struct Case {
+        uint16_t id;
+        size_t length;
+        int expected;            // 0 nothing, 1 a warning, 2 a problem
+        std::string text;        // part of it
+    } cases[] = {
+        {PROP_RUNTIME_DIR, home - 3, 1, "must stay within 243 characters; this leaves 2 for the directory"},
+        {PROP_RUNTIME_DIR, home - 2, 2, "this value leaves no room for the directory"},
+        {PROP_RUNTIME_DIR, 241, 2, "the launcher refuses it wherever it lies; shorten it"},
+        {PROP_RUNTIME_DIR, 258, 2, "this value leaves no room for the directory"},
+        {PROP_RUNTIME_DIR, 200, 1, "this leaves 42 for the directory"},
+        {PROP_RUNTIME_DIR, home - 1 - 100, 0, ""},
+        {PROP_RUNTIME_DIR, home - 1 - 99, 1, "this leaves 99 for the directory"},
+        {PROP_WORK_DIR, path - 3, 1, "must stay within 259 characters; this leaves 2 for the directory"},
+        {PROP_WORK_DIR, path - 2, 2, "this value leaves no room for the directory"},
+        {PROP_WORK_DIR, 200, 1, "this leaves 58 for the directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + ": " + std::to_string(c.length));
+        LaunchSettings settings;
+        settings.properties = {{2, "1.4"}, {c.id, std::string(c.length, 'r')}};
+        std::vector<Finding> findings = CheckLaunchSettings(settings);
+        ASSERT_EQ(findings.size(), c.expected ? 1u : 0u);
+        if (c.expected) {
+            EXPECT_EQ(findings[0].warning, c.expected == 1) << findings[0].text;
+            EXPECT_NE(findings[0].text.find(c.text), std::string::npos) << findings[0].text;
+        }
     }
 }
 

@@ -102,7 +102,7 @@ TEST(LauncherCheck, SettingsArchiveAndRuntimeChoice) {
         {"a runtime directory that leaves no room", {{1, std::string(258, 'r')}}, false, jar,
          {{false, "runtime_dir (1): the launcher's directory"}}},
         {"a runtime directory that leaves little room", {{1, std::string(200, 'r')}}, false, jar,
-         {{true, "this leaves 58 for the directory"}}},
+         {{true, "this leaves 42 for the directory"}}},
         {"a bitmap while the splash is off", {{2, "1.4"}}, true, jar,
          {{true, "there is a splash image (bitmap 1) but splash.on is not true"}}},
         {"over capacity", {{2, "1.4"}, {10, longTitle}}, false, jar,
@@ -157,7 +157,8 @@ TEST(LauncherCheck, LayoutProblems) {
     Bytes file = fixtures::Stub(middle);
     file.insert(file.end(), jar.begin(), jar.end());
     ExpectFindings(CheckLauncherFile(ReadLauncherFile(file)), {
-        {false, "the resource section is not the image's last section"},
+        {true, "the resource section (.rsrc) is not the image's last section (.data follows it): wrap can only "
+               "rewrite an image whose resource section comes last"},
         {false, "neither runtime_dir nor min_version"},
         {true, "resource RCDATA 99 (language 1033)"},
     });

@@ -50,17 +50,83 @@ size_t Problems(const std::vector<Finding> &findings) {
 
 // Header offsets of the file's image.
 struct Offsets {
-    size_t coff, opt, table;
+    size_t coff, opt, table, directories;
     explicit Offsets(const Bytes &file) {
         PeImage pe = ReadPeImage(file);
         opt = pe.optionalHeaderOffset;
         coff = opt - 20;
         table = pe.sectionTableOffset;
+        directories = opt + (pe.pe32Plus ? 112 : 96);
     }
     size_t Section(size_t index) const { return table + 40 * index; }
+    size_t Directory(uint32_t index) const { return directories + 8 * index; }
 };
 
 uint32_t Get32(const Bytes &b, size_t at) { return ByteView(b).U32(at, "test"); }
+
+// The file offset of the first import descriptor.
+size_t ImportDescriptor(const Bytes &file) {
+    PeImage pe = ReadPeImage(file);
+    uint32_t rva = pe.directories[PE_DIRECTORY_IMPORT].address;
+    for (const PeSection &s : pe.sections)
+        if (rva >= s.virtualAddress && rva < s.virtualAddress + s.rawSize) return s.rawPointer + (rva - s.virtualAddress);
+    throw std::runtime_error("no import directory");
+}
+
+// Sets the header checksum of `image` (nothing behind it) anew.
+void RenewChecksum(Bytes &image) {
+    PeImage pe = ReadPeImage(image);
+    Put32(image, PeChecksumOffset(pe), PeChecksum(image, PeChecksumOffset(pe)));
+}
+
+// The image (nothing behind it) with a .reloc section after its last one,
+// as a linker places it after .rsrc, holding one empty relocation block.
+Bytes WithRelocationsLast(Bytes image) {
+    PeImage pe = ReadPeImage(image);
+    Offsets o(image);
+    const PeSection &last = pe.sections.back();
+    const uint32_t va = uint32_t(AlignUp(last.virtualAddress + std::max(last.virtualSize, last.rawSize), pe.sectionAlignment));
+    const uint32_t raw = uint32_t(image.size()), size = 8;
+    const size_t h = o.Section(pe.sections.size());
+    const char name[8] = {'.', 'r', 'e', 'l', 'o', 'c', 0, 0};
+    std::copy(name, name + 8, image.begin() + long(h));
+    Put32(image, h + 8, size);
+    Put32(image, h + 12, va);
+    Put32(image, h + 16, pe.fileAlignment);
+    Put32(image, h + 20, raw);
+    Put32(image, h + 36, 0x42000040);   // initialised data, discardable, readable
+    Put16(image, o.coff + 2, uint16_t(pe.sections.size() + 1));
+    Put32(image, o.opt + 56, va + pe.sectionAlignment);
+    Put32(image, o.Directory(5), va);
+    Put32(image, o.Directory(5) + 4, size);
+    image.resize(raw + pe.fileAlignment, 0);
+    Put32(image, raw, 0x1000);   // the block's page, then its size: no entries
+    Put32(image, raw + 4, size);
+    RenewChecksum(image);
+    return image;
+}
+
+// The image (nothing behind it) as an unstripped build leaves it: section
+// 1's name in the COFF string table, which follows the image. Returns the
+// string table's size through `tableSize`.
+Bytes WithNameInStringTable(Bytes image, uint32_t *tableSize) {
+    PeImage pe = ReadPeImage(image);
+    Offsets o(image);
+    const std::string name = pe.sections[1].name;
+    std::fill(image.begin() + long(o.Section(1)), image.begin() + long(o.Section(1) + 8), 0);
+    image[o.Section(1)] = '/';
+    image[o.Section(1) + 1] = '4';
+    Put32(image, o.coff + 8, uint32_t(image.size()));   // the symbol table: no symbols, then the strings
+    Put32(image, o.coff + 12, 0);
+    RenewChecksum(image);
+    *tableSize = uint32_t(4 + name.size() + 1);
+    Bytes table(4, 0);
+    Put32(table, 0, *tableSize);
+    table.insert(table.end(), name.begin(), name.end());
+    table.push_back(0);
+    image.insert(image.end(), table.begin(), table.end());
+    return image;
+}
 
 // The offset of the resource directory entry with `id` in the directory at
 // `directory` (offsets into the file), and the file offset of what it
@@ -173,6 +239,32 @@ TEST(LauncherDamage, HeadersTheLoaderRefuses) {
         {"the entry point past the image", [](Bytes &f) { Put32(f, Offsets(f).opt + 16, 0x50000); }, false,
          "the entry point 0x50000 lies in no section"},
         {"no entry point", [](Bytes &f) { Put32(f, Offsets(f).opt + 16, 0); }, false, "the entry point 0x0 lies in no section"},
+        {"the entry point in a data section", [](Bytes &f) { Put32(f, Offsets(f).opt + 16, 0x2000); }, false,
+         "the image: the entry point 0x2000 lies in section \".data\", which is not executable"},
+        {"the entry point past its section's bytes in the file",
+         [](Bytes &f) {
+             Put32(f, Offsets(f).Section(0) + 8, 0x800);
+             Put32(f, Offsets(f).opt + 16, 0x1400);
+         },
+         false, "the image: the entry point 0x1400 lies in section \".text\" past its bytes in the file"},
+        {"the import directory past the image", [](Bytes &f) { Put32(f, Offsets(f).Directory(1), 0x50000); }, false,
+         "the image: the import directory at 0x50000 runs outside the mapped image"},
+        {"the import directory's end past the image",
+         [](Bytes &f) { Put32(f, Offsets(f).Directory(1), Get32(f, Offsets(f).opt + 56) - 8); }, false,
+         "runs outside the mapped image"},
+        {"an import naming its DLL past the image", [](Bytes &f) { Put32(f, ImportDescriptor(f) + 12, 0x50000); },
+         false, "the image: import 1 names its DLL at 0x50000, outside the mapped image"},
+        {"an import's address table past the image", [](Bytes &f) { Put32(f, ImportDescriptor(f) + 16, 0x50000); },
+         false, "the image: the address table of import 1 (kernel32.dll) lies at 0x50000"},
+        {"a zeroed import directory entry",
+         [](Bytes &f) {
+             Put32(f, Offsets(f).Directory(1), 0);
+             Put32(f, Offsets(f).Directory(1) + 4, 0);
+         },
+         false, "not a launcher's image: it imports no DLL"},
+        {"zeroed import descriptors",
+         [](Bytes &f) { std::fill_n(f.begin() + long(ImportDescriptor(f)), 20, uint8_t(0)); }, false,
+         "not a launcher's image: it imports no DLL"},
         {"the native subsystem", [](Bytes &f) { Put16(f, Offsets(f).opt + 68, 1); }, false,
          "its subsystem is native: a launcher must be of the Windows GUI (or console) subsystem"},
         {"an EFI application", [](Bytes &f) { Put16(f, Offsets(f).opt + 68, 10); }, false, "its subsystem is subsystem 10"},
@@ -349,6 +441,11 @@ TEST(LauncherDamage, WrapRefusesWhatCheckReports) {
     Bytes native = fixtures::Stub();
     Put16(native, Offsets(native).opt + 68, 1);
     Put32(native, Offsets(native).opt + 64, 0);
+    Bytes importsOutside = fixtures::Stub(), noImports = fixtures::Stub(), dataEntry = fixtures::Stub();
+    Put32(importsOutside, Offsets(importsOutside).Directory(1), 0x50000);
+    Put32(noImports, Offsets(noImports).Directory(1), 0);
+    Put32(dataEntry, Offsets(dataEntry).opt + 16, 0x2000);
+    for (Bytes *stub : {&importsOutside, &noImports, &dataEntry}) RenewChecksum(*stub);
     struct Case {
         const char *what;
         Bytes stub, jar;
@@ -356,6 +453,11 @@ TEST(LauncherDamage, WrapRefusesWhatCheckReports) {
         const char *refusal;
     } cases[] = {
         {"a stub of the native subsystem", native, fixtures::Jar(), GOOD_SETTINGS, "stub.exe: its subsystem is native"},
+        {"a stub whose imports lie past the image", importsOutside, fixtures::Jar(), GOOD_SETTINGS,
+         "stub.exe: the import directory at 0x50000 runs outside the mapped image"},
+        {"a stub without imports", noImports, fixtures::Jar(), GOOD_SETTINGS, "stub.exe: it imports no DLL"},
+        {"a stub starting in its data", dataEntry, fixtures::Jar(), GOOD_SETTINGS,
+         "stub.exe: the entry point 0x2000 lies in section \".data\", which is not executable"},
         {"a JAR with a Latin-1 name", fixtures::Stub(), fixtures::JarWith({{"\xE9t\xE9.txt", "x"}}), GOOD_SETTINGS,
          "app.jar: entry \"\\xE9t\\xE9.txt\": the name is not UTF-8"},
         {"an argument line that cannot fit", fixtures::Stub(), fixtures::Jar(),
@@ -383,6 +485,66 @@ TEST(LauncherDamage, WrapRefusesWhatCheckReports) {
     EXPECT_TRUE(std::any_of(result.warnings.begin(), result.warnings.end(), [](const std::string &w) {
         return w.find("other.jar: Main-Class app.Other names no class in the archive") != std::string::npos;
     })) << result.warnings.size();
+}
+
+// A launcher linked the usual way (.reloc after .rsrc) or left unstripped
+// (section names in the COFF string table) loads and launches: check finds
+// no problem, only wrap's own limit when the file is given as a stub, which
+// wrap then refuses saying so. A resource-only DLL has no entry point.
+TEST(LauncherDamage, WhatOnlyWrapNeedsIsNoProblem) {
+    fixtures::ScratchDirectory dir;
+    for (bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        Bytes image = Launcher(GOOD_SETTINGS, Bytes{}, pe32Plus);
+        uint32_t tableSize = 0;
+        Bytes unstripped = WithNameInStringTable(image, &tableSize);
+        Bytes shiftedJar = fixtures::JarWithShiftedOffsets(tableSize);
+        unstripped.insert(unstripped.end(), shiftedJar.begin(), shiftedJar.end());
+        Bytes relocated = WithRelocationsLast(image);
+        Bytes jar = fixtures::Jar();
+        relocated.insert(relocated.end(), jar.begin(), jar.end());
+        struct Case {
+            const char *what;
+            const Bytes &file;
+            const char *limit;
+        } cases[] = {
+            {".reloc after .rsrc", relocated,
+             "the resource section (.rsrc) is not the image's last section (.reloc follows it): wrap can only rewrite "
+             "an image whose resource section comes last"},
+            {"a section name in the COFF string table", unstripped,
+             "section \"/4\" has its name in the COFF string table behind the image (an unstripped build): wrap can "
+             "only rewrite an image whose section names are all in its section table, as the rewrite drops that "
+             "table; strip it (strip --strip-all)"},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<Finding> findings = CheckLauncherFile(ReadLauncherFile(c.file));
+            EXPECT_EQ(Problems(findings), 0u) << Listing(findings);
+            EXPECT_TRUE(Has(findings, true, c.limit)) << Listing(findings);
+            EXPECT_EQ(findings.size(), 1u) << Listing(findings);
+            WrapConfig config;
+            config.jar = dir.Write("app.jar", fixtures::Jar());
+            config.properties = GOOD_SETTINGS;
+            try {
+                WrapLauncher(config, dir.Write("stub.exe", c.file), dir.Path() / "out.exe");
+                ADD_FAILURE() << "wrap rewrote it";
+            } catch (const FormatError &e) {
+                EXPECT_NE(std::string(e.what()).find(std::string("stub.exe: ") + c.limit), std::string::npos) << e.what();
+            }
+        }
+    }
+
+    fixtures::StubOptions resources;
+    resources.sections = {".rsrc"};
+    Bytes resourceOnly = fixtures::Stub(resources);
+    Put16(resourceOnly, Offsets(resourceOnly).coff + 18, 0x2102);   // a 32-bit DLL
+    Put32(resourceOnly, Offsets(resourceOnly).opt + 16, 0);         // no DllMain
+    PeImage pe = ReadPeImage(resourceOnly);
+    EXPECT_TRUE(LoaderFaults(pe).empty()) << LoaderFaults(pe).front();
+    std::vector<Finding> findings = CheckLauncherFile(ReadLauncherFile(resourceOnly));
+    EXPECT_FALSE(Has(findings, false, "the image: ")) << Listing(findings);
+    EXPECT_TRUE(Has(findings, false, "not a launcher's image: a DLL, not a program")) << Listing(findings);
+    EXPECT_TRUE(Has(findings, false, "not a launcher's image: it imports no DLL")) << Listing(findings);
 }
 
 }  // namespace

@@ -79,6 +79,24 @@ Bytes Stub(const StubOptions &o) {
         Put32(b, h + 36, code ? 0x60000020 : 0xC0000040);
         if (!code) initialized += FILE_ALIGNMENT;
     }
+    // The first section other than .rsrc imports ExitProcess from kernel32.dll,
+    // as every launcher imports from it.
+    for (size_t i = 0; i < n; ++i) {
+        if (o.sections[i] == ".rsrc") continue;
+        const uint32_t rva = SECTION_ALIGNMENT * uint32_t(i + 1);
+        const size_t raw = o.headerSize + FILE_ALIGNMENT * i;
+        Put32(b, raw + 0x10, rva + 0x40);        // the lookup table
+        Put32(b, raw + 0x10 + 12, rva + 0x60);   // the DLL's name
+        Put32(b, raw + 0x10 + 16, rva + 0x50);   // the address table; a zero descriptor follows
+        Put32(b, raw + 0x40, rva + 0x70);
+        Put32(b, raw + 0x50, rva + 0x70);
+        const char dll[] = "kernel32.dll", function[] = "\0\0ExitProcess";
+        std::copy(dll, dll + sizeof dll, b.begin() + long(raw + 0x60));
+        std::copy(function, function + sizeof function, b.begin() + long(raw + 0x70));
+        Put32(b, directories + 8 * PE_DIRECTORY_IMPORT, rva + 0x10);
+        Put32(b, directories + 8 * PE_DIRECTORY_IMPORT + 4, 40);
+        break;
+    }
     Put32(b, opt + 4, FILE_ALIGNMENT);
     Put32(b, opt + 8, initialized);
     if (o.checksum) Put32(b, opt + 64, PeChecksum(b, opt + 64));

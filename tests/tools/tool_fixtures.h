@@ -27,9 +27,10 @@ struct StubOptions {
     uint16_t subsystem = tovemira::PE_SUBSYSTEM_GUI;   // or PE_SUBSYSTEM_CONSOLE
 };
 
-// A PE image (machine i386, or AMD64 for pe32Plus) of the given subsystem. A
-// section named ".rsrc" gets the resource directory entry and a resource
-// tree holding RCDATA 99 under language 1033.
+// A PE image (machine i386, or AMD64 for pe32Plus) of the given subsystem,
+// importing ExitProcess from kernel32.dll. A section named ".rsrc" gets the
+// resource directory entry and a resource tree holding RCDATA 99 under
+// language 1033.
 Bytes Stub(const StubOptions &options = {});
 
 // An .ico file with one 32x32 image of 8 bits per pixel (2,216 bytes).

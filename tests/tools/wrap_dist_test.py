@@ -24,7 +24,7 @@ import unittest
 from pathlib import Path
 
 from harness import fixtures
-from harness.pe import Pe
+from harness.pe import DIR_IMPORT, Pe
 
 TOVEMIRA, DIST = (Path(a).resolve() for a in sys.argv[1:3])
 del sys.argv[1:3]
@@ -35,12 +35,21 @@ def tovemira(*args, **kwargs):
     return fixtures.run_tool(TOVEMIRA, *args, **kwargs)
 
 
-def patched_stub(path, characteristics=0, section_name=None):
+def patched_stub(path, characteristics=0, section_name=None, entry=None, imports=None):
+    """The stub with the given fields changed: `entry` the entry point's RVA,
+    or the name of the section it is moved to the start of; `imports` the
+    import directory entry (rva, size)."""
     data = bytearray(STUB.read_bytes())
     pe = Pe(data)
     struct.pack_into("<H", data, pe.characteristics_at, pe.characteristics | characteristics)
     if section_name:
         data[pe.section_table:pe.section_table + 8] = section_name.ljust(8, b"\0")
+    if isinstance(entry, str):
+        entry = next(s["va"] for s in pe.sections if s["name"] == entry)
+    if entry is not None:
+        struct.pack_into("<I", data, pe.size_of_image_at - 56 + 16, entry)   # AddressOfEntryPoint
+    if imports is not None:
+        struct.pack_into("<II", data, pe.directory_at(DIR_IMPORT), *imports)
     path.write_bytes(bytes(data))
 
 
@@ -87,6 +96,9 @@ class Refusals(unittest.TestCase):
         w = self.work
         patched_stub(w / "dll.exe", characteristics=0x2000)
         patched_stub(w / "unstripped.exe", section_name=b"/4")
+        patched_stub(w / "imports-outside.exe", imports=(0x50000000, 40))
+        patched_stub(w / "no-imports.exe", imports=(0, 0))
+        patched_stub(w / "data-entry.exe", entry=".idata")
         fixtures.write_bitmap(w / "past-end.bmp", 8, 8, offset=10_000)
         fixtures.write_bitmap(w / "into-header.bmp", 8, 8, offset=20)
         fixtures.write_bitmap(w / "rle.bmp", 8, 8, compression=1)
@@ -102,6 +114,12 @@ class Refusals(unittest.TestCase):
             ("a DLL as stub", ["wrap", self.config(ok), "--stub", w / "dll.exe"], 1, ["dll.exe: a DLL, not a program"]),
             ("an unstripped stub", ["wrap", self.config(ok), "--stub", w / "unstripped.exe"], 1,
              ["unstripped.exe: section \"/4\"", "strip"]),
+            ("a stub whose imports lie outside it", ["wrap", self.config(ok), "--stub", w / "imports-outside.exe"], 1,
+             ["imports-outside.exe: the import directory at 0x50000000 runs outside the mapped image"]),
+            ("a stub that imports nothing", ["wrap", self.config(ok), "--stub", w / "no-imports.exe"], 1,
+             ["no-imports.exe: it imports no DLL"]),
+            ("a stub starting in its data", ["wrap", self.config(ok), "--stub", w / "data-entry.exe"], 1,
+             ["data-entry.exe: the entry point 0x", "lies in section \".idata\", which is not executable"]),
             ("pixels past the end", ["wrap", self.config(ok + splash + "5\n")], 1,
              []),  # replaced below: the config names splash.bmp
             ("time-out 0", ["wrap", self.config(ok + splash + "0\n")], 1, ["\"0\" is read as 0, outside 1 to 900"]),

@@ -1,5 +1,6 @@
 #include "tools/config/launch_rules.h"
 
+#include "core/paths.h"
 #include "runtime/java_version.h"
 #include "tools/base/text_encoding.h"
 #include "tools/config/property_table.h"
@@ -79,17 +80,29 @@ void TextsFitTheLauncher(RuleFindings &f) {
     }
 }
 
+// The longest path the launcher takes when it joins its directory, "\" and
+// the value: a runtime home must leave room for its program below it
+// (RUNTIME_HOME_MAX, the launcher's own bound); the working directory holds
+// a whole path.
+size_t JoinedPathMax(uint16_t id) { return id == PROP_RUNTIME_DIR ? RUNTIME_HOME_MAX : PATH_CAPACITY; }
+
+// The shortest directory a launcher can lie in: a drive's root, "C:".
+const size_t SHORTEST_DIRECTORY = 2;
+
 void PathsLeaveRoom(RuleFindings &f) {
     for (uint16_t id : {PROP_RUNTIME_DIR, PROP_WORK_DIR}) {
         const std::string *text = f.Stored(id);
         if (!text || text->size() > FindPropertyById(id)->capacity) continue;
+        size_t most = JoinedPathMax(id);
         size_t used = text->size() + 1;  // the value and the "\" before it
-        size_t room = used < PATH_CAPACITY ? PATH_CAPACITY - used : 0;
+        size_t room = used < most ? most - used : 0;
         if (room >= ROOM_WARNING) continue;
         std::string head = PropertyName(id) +
                            ": the launcher's directory, \"\\\" and this value must stay within " +
-                           std::to_string(PATH_CAPACITY) + " characters; ";
-        if (room == 0) f.Problem(head + "this value leaves no room for the directory");
+                           std::to_string(most) + " characters; ";
+        if (room < SHORTEST_DIRECTORY)
+            f.Problem(head + "this value leaves no room for the directory (the shortest, a drive such as C:, takes " +
+                      std::to_string(SHORTEST_DIRECTORY) + "): the launcher refuses it wherever it lies; shorten it");
         else f.Warning(head + "this leaves " + std::to_string(room) + " for the directory");
     }
 }

@@ -28,6 +28,81 @@ size_t DirectoryOffset(const PeImage &pe, uint32_t index) {
     return pe.optionalHeaderOffset + (pe.pe32Plus ? 112 : 96) + 8 * size_t(index);
 }
 
+// The image as the loader maps it, read by RVA: the headers, then each
+// section's bytes from the file up to its loaded size, zeros after them.
+struct MappedImage {
+    ByteView file;
+    const PeImage &pe;
+    mutable size_t recent = 0;   // the section the last read found, tried first
+
+    // The byte at `rva` into *out; false when no part of the mapped image
+    // holds that address.
+    bool ByteAt(uint64_t rva, uint8_t *out) const {
+        if (rva >= pe.sizeOfImage) return false;
+        if (rva < pe.sizeOfHeaders) {
+            *out = rva < file.size ? file.data[rva] : 0;
+            return true;
+        }
+        for (size_t k = 0; k < pe.sections.size(); ++k) {
+            size_t i = (recent + k) % pe.sections.size();
+            const PeSection &s = pe.sections[i];
+            uint64_t loaded = s.virtualSize != 0 ? s.virtualSize : s.rawSize;
+            if (rva < s.virtualAddress || rva >= s.virtualAddress + AlignUp(loaded, pe.sectionAlignment)) continue;
+            uint64_t at = rva - s.virtualAddress;
+            *out = at < s.rawSize && at < loaded ? file.data[s.rawPointer + at] : 0;
+            recent = i;
+            return true;
+        }
+        return false;
+    }
+    bool U32At(uint64_t rva, uint32_t *out) const {
+        uint32_t value = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            uint8_t b;
+            if (!ByteAt(rva + i, &b)) return false;
+            value |= uint32_t(b) << (8 * i);
+        }
+        *out = value;
+        return true;
+    }
+};
+
+// The import directory as the loader walks it: descriptors of 20 bytes up
+// to the first without a name or an address table, each naming a DLL.
+void ReadImports(ByteView file, PeImage &pe) {
+    if (pe.directories.size() <= PE_DIRECTORY_IMPORT || pe.directories[PE_DIRECTORY_IMPORT].address == 0) return;
+    const uint32_t DESCRIPTOR_SIZE = 20, MOST_DESCRIPTORS = 1024, LONGEST_NAME = 256;
+    const MappedImage image{file, pe};
+    const uint32_t start = pe.directories[PE_DIRECTORY_IMPORT].address;
+    for (uint32_t i = 0; i < MOST_DESCRIPTORS; ++i) {
+        uint64_t at = uint64_t(start) + DESCRIPTOR_SIZE * i;
+        uint32_t nameRva, table;
+        if (!image.U32At(at + 12, &nameRva) || !image.U32At(at + 16, &table)) {
+            pe.importFault = "the import directory at " + Hex(start) + " runs outside the mapped image (which ends at " +
+                             Hex(pe.sizeOfImage) + "): the loader cannot read it and starts nothing";
+            return;
+        }
+        if (nameRva == 0 || table == 0) return;
+        std::string name;
+        uint8_t c = 1;
+        for (uint32_t k = 0; k < LONGEST_NAME && c != 0; ++k) {
+            if (!image.ByteAt(uint64_t(nameRva) + k, &c)) {
+                pe.importFault = "import " + std::to_string(i + 1) + " names its DLL at " + Hex(nameRva) +
+                                 ", outside the mapped image: the loader cannot read it and starts nothing";
+                return;
+            }
+            if (c != 0) name += char(c);
+        }
+        uint8_t first;
+        if (!image.ByteAt(table, &first)) {
+            pe.importFault = "the address table of import " + std::to_string(i + 1) + " (" + name + ") lies at " +
+                             Hex(table) + ", outside the mapped image: the loader cannot fill it and starts nothing";
+            return;
+        }
+        pe.importedDlls.push_back(name);
+    }
+}
+
 }  // namespace
 
 PeImage ReadPeImage(ByteView file) {
@@ -96,6 +171,7 @@ PeImage ReadPeImage(ByteView file) {
         pe.sections.push_back(s);
     }
     if (pe.imageEnd > file.size) throw FormatError("truncated: the headers run past the end of the file");
+    ReadImports(file, pe);
     return pe;
 }
 
@@ -163,12 +239,38 @@ void CheckSectionLayout(const PeImage &pe, std::vector<std::string> &faults) {
                          Hex(expected));
 }
 
+const uint16_t FILE_EXECUTABLE = 0x0002;
+const uint16_t FILE_DLL = 0x2000;
+const uint32_t SECTION_MEM_EXECUTE = 0x20000000;
+
+// The entry point lies in the bytes of an executable section; a DLL may
+// have none (0: no DllMain, as in a resource-only DLL).
 void CheckEntryPoint(const PeImage &pe, std::vector<std::string> &faults) {
-    for (const PeSection &s : pe.sections)
-        if (pe.entryPoint >= s.virtualAddress &&
-            pe.entryPoint < uint64_t(s.virtualAddress) + (s.virtualSize != 0 ? s.virtualSize : s.rawSize))
-            return;
+    if ((pe.characteristics & FILE_DLL) && pe.entryPoint == 0) return;
+    for (const PeSection &s : pe.sections) {
+        if (pe.entryPoint < s.virtualAddress ||
+            pe.entryPoint >= uint64_t(s.virtualAddress) + (s.virtualSize != 0 ? s.virtualSize : s.rawSize))
+            continue;
+        std::string where = "the entry point " + Hex(pe.entryPoint) + " lies in section " + Quote(s.name);
+        if (!(s.characteristics & SECTION_MEM_EXECUTE))
+            faults.push_back(where + ", which is not executable: with data execution prevention the program faults at "
+                                     "its first instruction");
+        else if (pe.entryPoint - s.virtualAddress >= s.rawSize)
+            faults.push_back(where + " past its bytes in the file, where the loader maps zeros: the program cannot start");
+        return;
+    }
     faults.push_back("the entry point " + Hex(pe.entryPoint) + " lies in no section: the program cannot start");
+}
+
+// The resource section's name and the section that follows it (in the
+// table, else in memory), for a resource section that is not the last.
+std::string NotLastText(const PeImage &pe, size_t index) {
+    const PeSection &r = pe.sections[index];
+    std::string after;
+    for (size_t i = 0; i < pe.sections.size() && after.empty(); ++i)
+        if (i > index || pe.sections[i].virtualAddress > r.virtualAddress) after = pe.sections[i].name;
+    return "the resource section (" + r.name + ") is not the image's last section" +
+           (after.empty() ? std::string() : " (" + after + " follows it)");
 }
 
 }  // namespace
@@ -178,9 +280,7 @@ bool MachineMatchesFormat(const PeImage &pe) {
     return pe.machine == PE_MACHINE_I386 || pe.machine == PE_MACHINE_ARMNT;
 }
 
-std::vector<std::string> ImageFaults(const PeImage &pe) {
-    const uint16_t FILE_EXECUTABLE = 0x0002;
-    const uint16_t FILE_DLL = 0x2000;
+std::vector<std::string> LoaderFaults(const PeImage &pe) {
     std::vector<std::string> faults;
     if (!MachineMatchesFormat(pe))
         faults.push_back("machine " + MachineName(pe.machine) + " in a " + (pe.pe32Plus ? "PE32+" : "PE32") +
@@ -188,19 +288,48 @@ std::vector<std::string> ImageFaults(const PeImage &pe) {
                          (pe.pe32Plus ? "only x86-64 or arm64 in a PE32+" : "only i386 or arm in a PE32"));
     if (!(pe.characteristics & FILE_EXECUTABLE))
         faults.push_back("the executable flag is cleared in the file header: Windows does not start it");
+    CheckAlignment(pe, faults);
+    CheckSectionLayout(pe, faults);
+    if (!pe.importFault.empty()) faults.push_back(pe.importFault);
+    CheckEntryPoint(pe, faults);
+    return faults;
+}
+
+std::vector<std::string> LauncherFaults(const PeImage &pe) {
+    std::vector<std::string> faults;
     if (pe.characteristics & FILE_DLL) faults.push_back("a DLL, not a program: Windows cannot start it");
     if (pe.subsystem != PE_SUBSYSTEM_GUI && pe.subsystem != PE_SUBSYSTEM_CONSOLE)
         faults.push_back("its subsystem is " + SubsystemName(pe.subsystem) +
                          ": a launcher must be of the Windows GUI (or console) subsystem");
-    for (const PeSection &s : pe.sections)
-        if (!s.name.empty() && s.name[0] == '/')
-            faults.push_back("section \"" + s.name +
-                             "\" has its name in the COFF string table (an unstripped build), which cannot stay "
-                             "behind the image; strip it (strip --strip-all)");
-    CheckAlignment(pe, faults);
-    CheckSectionLayout(pe, faults);
-    CheckEntryPoint(pe, faults);
+    if (pe.importFault.empty() && pe.importedDlls.empty())
+        faults.push_back("it imports no DLL: the launcher's code calls kernel32.dll and others through its imports, "
+                         "so such an image cannot be one");
     return faults;
+}
+
+std::vector<std::string> ImageFaults(const PeImage &pe) {
+    std::vector<std::string> faults = LoaderFaults(pe);
+    for (std::string &fault : LauncherFaults(pe)) faults.push_back(std::move(fault));
+    return faults;
+}
+
+std::vector<std::string> RewriteLimits(const PeImage &pe) {
+    std::vector<std::string> limits;
+    std::string named;   // the sections whose names lie in the COFF string table
+    size_t count = 0;
+    for (const PeSection &s : pe.sections)
+        if (!s.name.empty() && s.name[0] == '/') named += (count++ ? ", " : "") + Quote(s.name);
+    if (count != 0)
+        limits.push_back(std::string(count == 1 ? "section " : "sections ") + named +
+                         (count == 1 ? " has its name" : " have their names") +
+                         " in the COFF string table behind the image (an unstripped build): wrap can only rewrite an "
+                         "image whose section names are all in its section table, as the rewrite drops that table; "
+                         "strip it (strip --strip-all)");
+    int index = ResourceDirectorySection(pe);
+    if (index >= 0 && !IsLastSection(pe, size_t(index)))
+        limits.push_back(NotLastText(pe, size_t(index)) +
+                         ": wrap can only rewrite an image whose resource section comes last");
+    return limits;
 }
 
 uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
@@ -264,7 +393,9 @@ bool ReplacesLastSection(const PeImage &pe) {
         return false;
     }
     const PeSection &rsrc = pe.sections[size_t(index)];
-    if (!IsLastSection(pe, size_t(index))) throw FormatError("the resource section (" + rsrc.name + ") is not the image's last section");
+    if (!IsLastSection(pe, size_t(index)))
+        throw FormatError(NotLastText(pe, size_t(index)) +
+                          ": wrap can only rewrite an image whose resource section comes last");
     if (rsrc.rawSize != 0 && rsrc.rawPointer % pe.fileAlignment != 0)
         throw FormatError("the resource section is not file-aligned");
     return true;

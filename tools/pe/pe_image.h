@@ -12,6 +12,7 @@ namespace tovemira {
 
 const uint16_t PE_MACHINE_I386 = 0x014C;
 const uint16_t PE_MACHINE_AMD64 = 0x8664;
+const uint32_t PE_DIRECTORY_IMPORT = 1;
 const uint32_t PE_DIRECTORY_RESOURCE = 2;
 const uint32_t PE_DIRECTORY_CERTIFICATE = 4;
 const uint16_t PE_SUBSYSTEM_NATIVE = 1;
@@ -50,6 +51,8 @@ struct PeImage {
     std::vector<PeDirectory> directories;
     std::vector<PeSection> sections;
     uint64_t imageEnd = 0;             // file offset where the image's raw data ends
+    std::vector<std::string> importedDlls;   // the DLLs the import directory names, in its order
+    std::string importFault;           // why the loader cannot read the import directory; empty when it can
 };
 
 // Reads the headers and section table of a PE image. Throws FormatError when
@@ -58,15 +61,30 @@ struct PeImage {
 // table) are allowed.
 PeImage ReadPeImage(ByteView file);
 
-// What makes `pe` unfit to be a launcher's image, one line each: a DLL,
-// section names kept in a COFF string table (an unstripped build: the
-// string table lies behind the image, where the archive goes), and the
-// headers the Windows loader refuses: a machine that does not match the
-// optional header, the executable flag cleared, a subsystem other than GUI
-// or console, alignments it does not accept, SizeOfHeaders or SizeOfImage
-// that disagree with the sections, sections with gaps or overlaps between
-// them, an entry point outside every section.
+// What the Windows loader refuses of any image, a program or a DLL, one
+// line each: a machine that does not match the optional header, the
+// executable flag cleared, alignments it does not accept, SizeOfHeaders or
+// SizeOfImage that disagree with the sections, sections with gaps or
+// overlaps between them, an import directory it cannot read, and an entry
+// point that cannot run: outside every section, in a section that is not
+// executable, or past the section's bytes in the file (a DLL may have none).
+std::vector<std::string> LoaderFaults(const PeImage &pe);
+
+// What makes a loadable image unfit to be a launcher's: a DLL, a subsystem
+// other than GUI or console, no imported DLL (the launcher's code calls
+// kernel32.dll and others through its imports).
+std::vector<std::string> LauncherFaults(const PeImage &pe);
+
+// Both lists: what keeps `pe` from running as a launcher.
 std::vector<std::string> ImageFaults(const PeImage &pe);
+
+// What `wrap` needs of an image to rewrite it with new resources, which the
+// loader itself does not ask: the resource section (when there is one) is
+// the image's last section, and every section's name is in the section
+// table (an unstripped build keeps long names in the COFF string table
+// behind the image, which the rewrite drops). One line each, saying "wrap
+// can only rewrite ...".
+std::vector<std::string> RewriteLimits(const PeImage &pe);
 
 // True when the machine is one Windows runs with this optional header:
 // i386 or ARM (Thumb-2) in a PE32, x86-64 or ARM64 in a PE32+.
