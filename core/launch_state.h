@@ -54,6 +54,9 @@ struct LaunchState {
     int32_t launchArgc;           // SplitArgumentLine
     char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
     char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine
+    uint16_t launcherPathWide[PATH_SIZE]; // LauncherPath: the running image's long path as reported
+    int32_t optionsFiles;         // PrepareLaunch: PROP_OPTIONS_FILE set
+    int32_t expandVariables;      // PrepareLaunch: PROP_EXPAND_VARIABLES set
 };
 
 extern LaunchState launchState;

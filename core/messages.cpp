@@ -1,6 +1,7 @@
 #include "core/messages.h"
 
 #include "core/text.h"
+#include "core/trace.h"
 #include "core/variant.h"
 #include "platform/platform.h"
 
@@ -93,6 +94,7 @@ static void WriteReportLine(const char *const parts[REPORT_PARTS])
     line[used++] = ':';
     line[used++] = ' ';
     ComposeWide(parts, line + used);
+    TraceWide("message", line + used);
     for (; line[used] != 0; used++)
         if (line[used] == '\r' || line[used] == '\n')
             line[used] = ' ';
@@ -109,7 +111,9 @@ void ReportError(const char *text, const char *second, const char *third, const 
         return;
     }
     uint16_t wide[REPORT_SIZE];
-    if (ComposeWide(parts, wide)) {
+    int overridden = ComposeWide(parts, wide);
+    TraceWide("message", wide);
+    if (overridden) {
         uint16_t caption[sizeof errorTitle];
         if (PlatformAnsiToWide(errorTitle, caption, sizeof errorTitle) == 0)
             caption[0] = 0;

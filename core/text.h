@@ -16,4 +16,11 @@ int TextAppend(char *dst, size_t size, const char *src);
 // Appends the first count bytes of src (stopping early at a NUL).
 int TextAppendCount(char *dst, size_t size, const char *src, size_t count);
 
+// Room for any 32-bit number in decimal and its NUL.
+const size_t TEXT_DECIMAL_SIZE = 11;
+
+// Writes `number` in decimal, NUL-terminated, at the end of `digits`
+// (TEXT_DECIMAL_SIZE bytes) and returns where it starts.
+const char *TextDecimal(char *digits, unsigned number);
+
 #endif

@@ -1,5 +1,7 @@
 #include "properties/properties.h"
 
+#include "core/trace.h"
+
 #include <string.h>
 
 // Finds property `id` and the length of its text (the bytes before the first
@@ -14,6 +16,7 @@ static const char *FindPropertyText(PlatformModule module, uint16_t id, size_t *
     const char *nul = (const char *)memchr(data, '\0', recorded);
     *terminated = nul != nullptr;
     *length = nul != nullptr ? (size_t)(nul - data) : recorded;
+    TraceProperty(id, data, (uint32_t)*length, *terminated);
     return data;
 }
 
