@@ -161,10 +161,8 @@ int AppendOptionsFiles(char *line, size_t size)
         return 0;
 
     // The user's own: any unelevated program of the user may write it.
-    if (PlatformElevated()) {
-        TraceText("options file skipped", "elevated");
-        return 1;
-    }
+    if (PlatformElevated())
+        return 1;   // (an elevated launcher writes no trace)
     used = PlatformExpandWide((const uint16_t *)u"%APPDATA%", path, PATH_SIZE);
     if (used < 2 || used > PATH_SIZE || path[0] == '%') {
         TraceText("options file skipped", "no APPDATA");

@@ -267,8 +267,6 @@ int DiscoverRuntime(char *runtimePath, size_t size)
     // Any unelevated program of the same user can write HKEY_CURRENT_USER
     // and JAVA_HOME: an elevated launcher trusts neither.
     int lastRoot = PlatformElevated() ? PLATFORM_MACHINE_ROOT : PLATFORM_USER_ROOT;
-    if (lastRoot == PLATFORM_MACHINE_ROOT)
-        TraceText("elevated, not read", "HKCU, JAVA_HOME");
     for (uint32_t view = PLATFORM_VIEW_64; view <= PLATFORM_VIEW_32; view += PLATFORM_VIEW_32 - PLATFORM_VIEW_64) {
         for (int root = PLATFORM_MACHINE_ROOT; root <= lastRoot; root++) {
             // The view as 64 or 32 (PLATFORM_VIEW_64 is 0x100, _32 0x200).
