@@ -24,5 +24,5 @@ start=$(date +%s)
 PYTHONPATH="$here/../tests" python3 "$here/../tests/e2e/run_e2e.py" --work "$build/e2e-i686" --windows-build "$build/x64" \
     --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
     --runtime-dir "$build/i686/tests/e2e" --only worked-example --only console-worked-example \
-    --only inproc-exit-by-return --only inproc-fallback-other-bitness --slow
+    --only inproc-exit-by-return --only inproc-fallback-other-bitness --only options-beside-and-user-in-order --slow
 echo "test-i686: the i686 run took $(( $(date +%s) - start ))s"
