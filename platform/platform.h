@@ -293,7 +293,8 @@ typedef intptr_t PlatformFile;
 const PlatformFile PLATFORM_NO_FILE = -1;
 
 // Creates or replaces the file at `path` for writing (_wsopen: write only,
-// binary, others may read it but not write it while it is open).
+// binary, others may read it but not write it while it is open; a program
+// the process starts does not inherit it).
 // PLATFORM_NO_FILE on failure.
 PlatformFile PlatformCreateFileWide(const uint16_t *path);
 

@@ -452,7 +452,8 @@ int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_
 
 PlatformFile PlatformCreateFileWide(const uint16_t *path)
 {
-    return _wsopen((const wchar_t *)path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR,
+    // Not inherited: a started runtime must not hold the file open.
+    return _wsopen((const wchar_t *)path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
                    _S_IREAD | _S_IWRITE);
 }
 
