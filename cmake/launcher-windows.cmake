@@ -46,7 +46,8 @@ function(tovemira_launcher_objects target console)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS})
     target_compile_definitions(${target} PRIVATE
-        TOVEMIRA_JAVA_DOWNLOAD_URL="${TOVEMIRA_JAVA_DOWNLOAD_URL}" TOVEMIRA_CONSOLE_LAUNCHER=${console})
+        TOVEMIRA_JAVA_DOWNLOAD_URL="${TOVEMIRA_JAVA_DOWNLOAD_URL}" TOVEMIRA_CONSOLE_LAUNCHER=${console}
+        TOVEMIRA_LAUNCHER_VERSION="${PROJECT_VERSION}")
 endfunction()
 
 # The GUI launcher's code, compiled once for the stub and the sample.

@@ -135,6 +135,17 @@ inline constexpr char MSG_ITEM_ARGUMENT_LINE[] = "linha de argumentos do Java";
 inline constexpr char MSG_ITEM_COMMAND_TAIL[] = "argumentos da linha de comando";
 inline constexpr char MSG_PATH_NOT_ANSI[] =
     "O caminho do arquivo exe cont\xE9m caracteres que o sistema n\xE3o suporta.";
+// An options file (<name>.vmoptions): a line that is no option, a file not
+// in UTF-8 (each + the path, MSG_ITEM_LINE and the line), and one that
+// cannot be read (+ the path).
+inline constexpr char MSG_OPTIONS_BAD_LINE[] =
+    "Uma linha do arquivo de op\xE7\xF5" "es n\xE3o \xE9 nem uma op\xE7\xE3o do Java (come\xE7" "a com -) nem um "
+    "coment\xE1rio (come\xE7" "a com #):\n";
+inline constexpr char MSG_OPTIONS_NOT_UTF8[] = "O arquivo de op\xE7\xF5" "es n\xE3o est\xE1 em UTF-8; salve-o como UTF-8:\n";
+inline constexpr char MSG_OPTIONS_UNREADABLE[] =
+    "N\xE3o foi poss\xEDvel ler o arquivo de op\xE7\xF5" "es (ele pode ter no m\xE1ximo 16 KiB):\n";
+inline constexpr char MSG_ITEM_LINE[] = "\nlinha ";
+inline constexpr char MSG_ITEM_OPTIONS_FILE[] = "op\xE7\xF5" "es do arquivo ";   // + the path
 
 struct MessageDef {
     uint16_t id;            // RCDATA id of its override
@@ -167,6 +178,11 @@ inline constexpr MessageDef MESSAGE_DEFS[] = {
     {40, "item_argument_line", MSG_ITEM_ARGUMENT_LINE},
     {41, "item_command_tail", MSG_ITEM_COMMAND_TAIL},
     {42, "path_not_ansi", MSG_PATH_NOT_ANSI},
+    {43, "options_bad_line", MSG_OPTIONS_BAD_LINE},
+    {44, "options_not_utf8", MSG_OPTIONS_NOT_UTF8},
+    {45, "options_unreadable", MSG_OPTIONS_UNREADABLE},
+    {46, "item_line", MSG_ITEM_LINE},
+    {47, "item_options_file", MSG_ITEM_OPTIONS_FILE},
 };
 const size_t MESSAGE_DEF_COUNT = sizeof MESSAGE_DEFS / sizeof MESSAGE_DEFS[0];
 

@@ -61,6 +61,9 @@ struct LaunchState {
     int32_t utf8Process;          // PrepareLaunch: the process's ANSI code page is UTF-8
     uint32_t runtimeCodePage;     // SettleRuntimeText: the code page the runtime decodes its arguments with; 0 unknown
     PlatformModule jliModule;     // LoadLaunchLibrary: the runtime's jli.dll
+    uint16_t launcherPathWide[PATH_SIZE]; // LauncherPath: the running image's long path as reported
+    int32_t optionsFiles;         // PrepareLaunch: PROP_OPTIONS_FILE set
+    int32_t expandVariables;      // PrepareLaunch: PROP_EXPAND_VARIABLES set
 };
 
 extern LaunchState launchState;

@@ -1,6 +1,7 @@
 #include "core/messages.h"
 
 #include "core/text.h"
+#include "core/trace.h"
 #include "core/variant.h"
 #include "platform/platform.h"
 
@@ -98,6 +99,7 @@ static void WriteReportLine(const char *const parts[REPORT_PARTS])
     line[used++] = ':';
     line[used++] = ' ';
     ComposeWide(parts, line + used);
+    TraceWide("message", line + used);
     for (; line[used] != 0; used++)
         if (line[used] == '\r' || line[used] == '\n')
             line[used] = ' ';
@@ -114,8 +116,10 @@ void ReportError(const char *text, const char *second, const char *third, const 
         return;
     }
     uint16_t wide[REPORT_SIZE];
+    int overridden = ComposeWide(parts, wide);
+    TraceWide("message", wide);
     // In a UTF-8 process the narrow box would read the catalogue as UTF-8.
-    if (ComposeWide(parts, wide) || PlatformAnsiCodePage() == PLATFORM_CP_UTF8) {
+    if (overridden || PlatformAnsiCodePage() == PLATFORM_CP_UTF8) {
         uint16_t caption[sizeof errorTitle];
         if (PlatformAnsiToWide(errorTitle, caption, sizeof errorTitle) == 0)
             caption[0] = 0;

@@ -75,6 +75,7 @@ int LauncherPath(char path[PATH_SIZE])
     if (length >= PATH_UNITS)
         return LAUNCHER_PATH_TOO_LONG;
     wide[length] = 0;
+    memcpy(launchState.launcherPathWide, wide, sizeof wide);
     char narrow[NARROW_PATH_SIZE];
     if (!NarrowPath(wide, narrow))
         return LAUNCHER_PATH_NOT_ANSI;

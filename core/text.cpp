@@ -25,6 +25,17 @@ int TextAppendCount(char *dst, size_t size, const char *src, size_t count)
     return 1;
 }
 
+const char *TextDecimal(char *digits, unsigned number)
+{
+    char *p = digits + TEXT_DECIMAL_SIZE - 1;
+    *p = '\0';
+    do {
+        *--p = (char)('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    return p;
+}
+
 int TextAppend(char *dst, size_t size, const char *src)
 {
     return TextAppendCount(dst, size, src, (size_t)-1);

@@ -23,5 +23,11 @@ int TextAppendCount(char *dst, size_t size, const char *src, size_t count);
 // unchanged when it is not well-formed UTF-8 or does not fit.
 const size_t TEXT_RECODE_MAX = 2048;
 int TextFromUtf8(char *text, size_t size, uint32_t codePage);
+// Room for any 32-bit number in decimal and its NUL.
+const size_t TEXT_DECIMAL_SIZE = 11;
+
+// Writes `number` in decimal, NUL-terminated, at the end of `digits`
+// (TEXT_DECIMAL_SIZE bytes) and returns where it starts.
+const char *TextDecimal(char *digits, unsigned number);
 
 #endif

@@ -36,4 +36,8 @@ void TraceNumber(const char *label, uint32_t number);
 // The same for a Windows error code: "error <code>: <the system's text>".
 void TraceWindowsError(const char *label, uint32_t code);
 
+// A property as read: "property <id>: " and its first `length` bytes; one
+// stored without a NUL within its size is labelled so.
+void TraceProperty(uint16_t id, const char *data, uint32_t length, int terminated);
+
 #endif

@@ -3,7 +3,11 @@
 #include "core/launch_state.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "core/trace.h"
+#include "launcher/options_files.h"
 #include "properties/properties.h"
+
+#include <string.h>
 
 static int IsBlank(char c)
 {
@@ -40,23 +44,53 @@ int AppendQuoted(char *dst, size_t size, const char *path)
     return fits;
 }
 
+int AppendQuotedArgument(char *dst, size_t size, const char *arg)
+{
+    int fits = dst[0] == '\0' || TextAppend(dst, size, " ");
+    if (arg[strcspn(arg, " \t\"")] == '\0')
+        return fits & TextAppend(dst, size, arg);
+    fits &= TextAppend(dst, size, "\"");
+    for (const char *p = arg;; p++) {
+        size_t slashes = 0;
+        while (p[slashes] == '\\')
+            slashes++;
+        // Backslashes are plain unless a quote follows: before an inner
+        // quote and before the closing one they are doubled.
+        size_t kept = p[slashes] == '"' || p[slashes] == '\0' ? 2 * slashes : slashes;
+        for (size_t i = 0; i < kept; i++)
+            fits &= TextAppend(dst, size, "\\");
+        p += slashes;
+        if (*p == '\0')
+            break;
+        if (*p == '"')
+            fits &= TextAppend(dst, size, "\\");
+        // A two-byte character stays whole: its second byte may be a backslash.
+        size_t bytes = PlatformIsLeadByte((unsigned char)*p) && p[1] != '\0' ? 2 : 1;
+        fits &= TextAppendCount(dst, size, p, bytes);
+        p += bytes - 1;
+    }
+    return fits & TextAppend(dst, size, "\"");
+}
+
 int BuildArgumentLine(PlatformModule module, const char *launcherPath, const char *tail)
 {
     char *line = launchState.argumentLine;
     const size_t size = sizeof launchState.argumentLine;
 
     char appArgs[PROP_APP_ARGS_SIZE] = {0};
-    if (ReadProperty(module, PROP_APP_ARGS, appArgs, sizeof appArgs) == PROPERTY_TOO_LONG) {
+    if (ReadExpandedProperty(module, PROP_APP_ARGS, appArgs, sizeof appArgs) == PROPERTY_TOO_LONG) {
         ReportTooLong(MSG_ITEM_APP_ARGS);
         return 0;
     }
 
     // The options open the line; without them it starts at "-jar".
     line[0] = '\0';
-    if (ReadProperty(module, PROP_RUNTIME_OPTIONS, line, size) == PROPERTY_TOO_LONG) {
+    if (ReadExpandedProperty(module, PROP_RUNTIME_OPTIONS, line, size) == PROPERTY_TOO_LONG) {
         ReportTooLong(MSG_ITEM_RUNTIME_OPTIONS);
         return 0;
     }
+    if (!AppendOptionsFiles(line, size))
+        return 0;
 
     // Nothing is trimmed or quoted but the launcher path: a text of blanks
     // counts as present and keeps its blanks.

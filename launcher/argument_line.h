@@ -18,9 +18,18 @@ const char *CommandLineTail(const char *commandLine);
 // Returns 1 when the whole fitted, else 0 (TextAppend's rule).
 int AppendQuoted(char *dst, size_t size, const char *path);
 
+// Appends to the text in dst (`size` bytes) a blank (unless dst is empty)
+// and `arg` as one word for SplitArgumentLine and the runtime's own split:
+// as it is when it holds no blank, tab or double quote, else between double
+// quotes, each inner quote as \" and the backslashes before a quote or the
+// closing quote doubled. Returns 1 when the whole fitted, else 0.
+int AppendQuotedArgument(char *dst, size_t size, const char *arg);
+
 // Fills launchState.argumentLine: runtime options, "-jar", the quoted
 // launcher path, application arguments and the tail, each joined by one
-// blank when present. Reads PROP_APP_ARGS and PROP_RUNTIME_OPTIONS through
+// blank when present; the options of the options files (launcher/
+// options_files.h) follow the runtime options. With
+// launchState.expandVariables set, %NAME%s in both properties are expanded. Reads PROP_APP_ARGS and PROP_RUNTIME_OPTIONS through
 // `module`. Returns 1, or 0 after reporting a value that does not fit.
 int BuildArgumentLine(PlatformModule module, const char *launcherPath, const char *tail);
 

@@ -55,18 +55,34 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
     // (its C runtime): it stays among the DLL directories.
     char bin[PATH_SIZE], library[PATH_SIZE];
     if (!FullPathOf(bin, launchState.runtimePath, sizeof bin, "\\bin")
-        || !FullPathOf(library, bin, sizeof bin, "\\jli.dll") || !PlatformFileExists(library))
+        || !FullPathOf(library, bin, sizeof bin, "\\jli.dll") || !PlatformFileExists(library)) {
+        TraceText("spawn, no jli.dll", launchState.runtimePath);
         return 0;
+    }
     // Without jli.dll there is nothing to ask: the flag is not even read.
-    int asked = ReadFlagProperty(module, PROP_IN_PROCESS);
-    if (!asked || OtherRuntimeAbove(launcherPath, dirLength, bin) || !PlatformSetDllDirectory(bin))
+    if (!ReadFlagProperty(module, PROP_IN_PROCESS)) {
+        TraceText("spawn, in_process off", library);
         return 0;
+    }
+    if (OtherRuntimeAbove(launcherPath, dirLength, bin)) {
+        TraceText("spawn, a runtime above", launcherPath);
+        return 0;
+    }
+    if (!PlatformSetDllDirectory(bin)) {
+        TraceWindowsError("spawn, SetDllDirectory", PlatformLastError());
+        return 0;
+    }
     // No jli.dll (before Java 7), another bitness (error 193), no export.
     PlatformModule jli = PlatformLoadModule(library);
+    if (jli == nullptr)
+        TraceWindowsError("spawn, LoadLibrary", PlatformLastError());
     launchState.jliLaunch = jli != nullptr ? PlatformLaunchEntry(jli) : nullptr;
     launchState.jliModule = jli;
-    if (launchState.jliLaunch != nullptr)
+    if (launchState.jliLaunch != nullptr) {
+        TraceText("in-process", library);
         return 1;
+    }
+    TraceText("spawn, no JLI_Launch", library);
     PlatformSetDllDirectory(nullptr);   // the spawned start finds the search as it was
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "launcher/launcher.h"
 
 #include "launcher/argument_line.h"
+#include "launcher/options_files.h"
 
+#include "core/environment.h"
 #include "core/launch_state.h"
 #include "core/messages.h"
 #include "core/text.h"
@@ -29,7 +31,9 @@ int ProcessEntry(void)
     const char *tail = CommandLineTail(PlatformCommandLine());
     uint32_t flags = 0, showWindow = 0;
     PlatformStartupInfo(&flags, &showWindow);
-    return LauncherMain(PlatformImageHandle(), tail, StartupShowState(flags, showWindow));
+    int code = LauncherMain(PlatformImageHandle(), tail, StartupShowState(flags, showWindow));
+    TraceNumber("exit code", (uint32_t)code);
+    return code;
 }
 
 // Writes into dst the launcher's directory (the first dirLength characters
@@ -46,16 +50,28 @@ static int JoinToLauncherDir(char *dst, size_t size, const char *launcherPath, i
     return fits;
 }
 
+// 1 when `path` starts from a drive's root ("C:\...") or a share ("\\...").
+static int IsAbsolutePath(const char *path)
+{
+    return (path[0] != '\0' && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+        || (path[0] == '\\' && path[1] == '\\');
+}
+
 // PROP_WORK_DIR: joins it to the launcher's directory into workDir and
-// changes to it; a failed change is not reported. Returns 0 after reporting
-// a value too long, else 1.
+// changes to it; a failed change is not reported. With variables expanded,
+// a value that became an absolute path is taken as it is. Returns 0 after
+// reporting a value too long, else 1.
 static int ChangeWorkingDirectory(PlatformModule module, const char *launcherPath, int dirLength)
 {
     char relative[PROP_PATH_SIZE] = {0};
-    int found = ReadProperty(module, PROP_WORK_DIR, relative, sizeof relative);
-    if (found == 1 && JoinToLauncherDir(launchState.workDir, sizeof launchState.workDir,
-                                        launcherPath, dirLength, relative)) {
-        PlatformChangeDir(launchState.workDir);
+    int found = ReadExpandedProperty(module, PROP_WORK_DIR, relative, sizeof relative);
+    if (found == 1 && ((launchState.expandVariables && IsAbsolutePath(relative))
+                           ? TextCopy(launchState.workDir, sizeof launchState.workDir, relative)
+                           : JoinToLauncherDir(launchState.workDir, sizeof launchState.workDir, launcherPath,
+                                               dirLength, relative))) {
+        TraceText("working dir", launchState.workDir);
+        if (!PlatformChangeDir(launchState.workDir))
+            TraceWindowsError("working dir not set", PlatformLastError());
         return 1;
     }
     if (found == 0)
@@ -83,7 +99,9 @@ static int ResolveRuntime(PlatformModule module, const char *launcherPath, int d
             ReportTooLong(MSG_ITEM_RUNTIME_DIR);
             return 0;
         }
-        if (RuntimePresent(home))
+        int present = RuntimePresent(home);
+        TraceText(present ? "runtime dir" : "runtime dir lacks program", home);
+        if (present)
             return 1;
     }
     return InstalledRuntimeBranch(module, launchState.runtimePath, sizeof launchState.runtimePath);
@@ -140,6 +158,7 @@ int PrepareLaunch(const char *tail)
         ReportError(MSG_NO_EXE_PATH);
         return 0;
     }
+    TraceText("launcher", launcherPath);
 
     // 2. The launcher's file opened as a module: its properties.
     PlatformModule module = PlatformLoadModule(launcherPath);
@@ -154,6 +173,13 @@ int PrepareLaunch(const char *tail)
 
     // 3. The error title; a longer one is cut.
     ReadPropertyCut(module, PROP_ERROR_TITLE, errorTitle, sizeof errorTitle);
+
+    // 3a. Options files and variables; with either, the launcher's own two
+    //     variables for the texts below and for the application.
+    launchState.optionsFiles = ReadFlagProperty(module, PROP_OPTIONS_FILE);
+    launchState.expandVariables = ReadFlagProperty(module, PROP_EXPAND_VARIABLES);
+    if (launchState.optionsFiles || launchState.expandVariables)
+        SetLauncherVariables();
 
     // 4. The working directory.
     if (!ChangeWorkingDirectory(module, launcherPath, dirLength))
@@ -183,7 +209,13 @@ int PrepareLaunch(const char *tail)
     // 9. The argument line, and in-process its words.
     if (!BuildArgumentLine(module, launcherPath, tail))
         return 0;
-    return !launchState.inProcess || SplitForRuntime();
+    if (!launchState.inProcess)
+        return 1;
+    if (!SplitForRuntime())
+        return 0;
+    for (int i = 0; TraceOn() && i < launchState.launchArgc; i++)
+        TraceText("argv", launchState.launchArgv[i]);
+    return 1;
 }
 
 // Starts launchState.runtimePath without waiting, its command line the
@@ -194,6 +226,8 @@ static PlatformProcess SpawnRuntime(void)
     char quoted[PATH_SIZE] = "";
     if (!AppendQuoted(quoted, sizeof quoted, launchState.runtimePath))
         return PLATFORM_SPAWN_FAILED;   // PrepareLaunch keeps the program path short enough
+    TraceText("program", launchState.runtimePath);
+    TraceText("arguments", launchState.argumentLine);
     return PlatformSpawn(launchState.runtimePath, quoted, launchState.argumentLine);
 }
 
@@ -206,6 +240,7 @@ static int StartApplication(void)
     launchState.childProcess = launchState.inProcess ? PlatformStartThread(RunLaunchLibrary) : SpawnRuntime();
     if (launchState.childProcess != PLATFORM_SPAWN_FAILED)
         return 1;
+    TraceWindowsError("start failed", PlatformLastError());
     if (!CONSOLE_LAUNCHER)
         StopWatchdog();
     ReportError(MSG_SPAWN_FAILED, PlatformErrorText());
@@ -223,6 +258,7 @@ static int RunInConsole(void)
     if (!StartApplication())
         return 1;
     launchState.childExitCode = 1;
+    TraceText("waiting for", "application");
     PlatformWaitEnded(launchState.childProcess);
     ReadChildExitCode();
     return (int)launchState.childExitCode;
@@ -260,6 +296,7 @@ int LauncherMain(PlatformModule image, const char *tail, int showState)
     // 6. Unwatched: done; the application runs on by itself.
     if (!watched)
         return 0;
+    TraceText("waiting for", launchState.waitForApp ? "application" : "splash");
 
     // 7. The message loop, until the watchdog posts the quit request; or
     //    the end of the launch thread, on a thread that owns no window.

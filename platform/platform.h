@@ -312,6 +312,37 @@ int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size);
 // cannot be opened, sought or read (buf then holds nothing of use).
 int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_t size);
 
+// ---------------------------------------------------------------- files by wide path, environment, error texts
+
+// An open file for writing (a C runtime file descriptor); PLATFORM_NO_FILE
+// when none.
+typedef intptr_t PlatformFile;
+const PlatformFile PLATFORM_NO_FILE = -1;
+
+// Creates or replaces the file at `path` for writing (_wsopen: write only,
+// binary, others may read it but not write it while it is open; a program
+// the process starts does not inherit it).
+// PLATFORM_NO_FILE on failure.
+PlatformFile PlatformCreateFileWide(const uint16_t *path);
+
+// Writes `count` bytes to the file (_write). 1 when all were written.
+int PlatformWriteFile(PlatformFile file, const void *bytes, uint32_t count);
+
+// Reads at most `size` bytes from the start of the file at `path` into buf.
+// Returns how many were read; -1 when it cannot be opened or read, with the
+// Windows error code (2 no such file, 3 no such directory, 5 denied ...) in
+// *error.
+int32_t PlatformReadFileWide(const uint16_t *path, char *buf, uint32_t size, uint32_t *error);
+
+// The system's text for a Windows error code (FormatMessageW, its line
+// break at the end included) into buf (`size` units). Returns the units
+// written without the NUL, 0 when the system has no text for it.
+uint32_t PlatformErrorTextWide(uint32_t code, uint16_t *buf, uint32_t size);
+
+// Sets an environment variable of this process, which a program it starts
+// inherits (SetEnvironmentVariableW). 1 on success.
+int PlatformSetEnvironmentWide(const uint16_t *name, const uint16_t *value);
+
 // ---------------------------------------------------------------- user interface
 
 // A modal message box with no owner, one OK button and no icon (MB_OK);

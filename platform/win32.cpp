@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <share.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -529,6 +530,44 @@ int32_t PlatformReadFileAt(const char *path, uint32_t offset, char *buf, uint32_
     int got = at >= 0 && _lseek(file, at, 0 /* SEEK_SET */) == at ? _read(file, buf, size) : -1;
     _close(file);
     return got;
+}
+
+// ---------------------------------------------------------------- files by wide path, environment, error texts
+
+PlatformFile PlatformCreateFileWide(const uint16_t *path)
+{
+    // Not inherited: a started runtime must not hold the file open.
+    return _wsopen((const wchar_t *)path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+                   _S_IREAD | _S_IWRITE);
+}
+
+int PlatformWriteFile(PlatformFile file, const void *bytes, uint32_t count)
+{
+    return _write((int)file, bytes, count) == (int)count;
+}
+
+int32_t PlatformReadFileWide(const uint16_t *path, char *buf, uint32_t size, uint32_t *error)
+{
+    int file = _wsopen((const wchar_t *)path, _O_RDONLY | _O_BINARY, _SH_DENYNO);
+    if (file == -1) {
+        *error = GetLastError();
+        return -1;
+    }
+    int got = _read(file, buf, size);
+    *error = GetLastError();
+    _close(file);
+    return got;
+}
+
+uint32_t PlatformErrorTextWide(uint32_t code, uint16_t *buf, uint32_t size)
+{
+    return FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, (WCHAR *)buf,
+                          size, NULL);
+}
+
+int PlatformSetEnvironmentWide(const uint16_t *name, const uint16_t *value)
+{
+    return SetEnvironmentVariableW((const WCHAR *)name, (const WCHAR *)value) != 0;
 }
 
 // ---------------------------------------------------------------- user interface

@@ -2,6 +2,7 @@
 
 #include "core/launch_state.h"
 #include "core/text.h"
+#include "core/trace.h"
 
 #include <string.h>
 
@@ -25,6 +26,7 @@ static const char *FindPropertyText(PlatformModule module, uint16_t id, size_t *
     const char *nul = (const char *)memchr(data, '\0', recorded);
     *terminated = nul != nullptr;
     *length = nul != nullptr ? (size_t)(nul - data) : recorded;
+    TraceProperty(id, data, (uint32_t)*length, *terminated);
     return data;
 }
 

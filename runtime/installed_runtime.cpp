@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "properties/properties.h"
 #include "runtime/runtime_discovery.h"
 
@@ -92,14 +93,17 @@ static void ScanVersionKeys(PlatformKey key, int32_t source)
         name[sizeof name - 1] = '\0';
         if (strlen(name) >= sizeof launchState.bestVersion)
             continue;   // longer than any version text the launcher keeps
-        if (CompareVersions(name, launchState.versionFloor) < 0)
-            continue;
-        if (launchState.versionCeiling[0] != '\0' && CompareVersions(name, launchState.versionCeiling) > 0)
-            continue;
-        if (CompareVersions(name, launchState.bestVersion) <= 0)
-            continue;
-        TextCopy(launchState.bestVersion, sizeof launchState.bestVersion, name);
-        launchState.runtimeSource = source;
+        const char *verdict = "key outside window";
+        if (CompareVersions(name, launchState.versionFloor) >= 0
+            && (launchState.versionCeiling[0] == '\0' || CompareVersions(name, launchState.versionCeiling) <= 0)) {
+            verdict = "key not best";
+            if (CompareVersions(name, launchState.bestVersion) > 0) {
+                verdict = "key best";
+                TextCopy(launchState.bestVersion, sizeof launchState.bestVersion, name);
+                launchState.runtimeSource = source;
+            }
+        }
+        TraceText(verdict, name);
     }
 }
 
@@ -161,6 +165,7 @@ int FindInstalledRuntime(char *runtimePath, size_t size)
     if (PlatformRegOpenMachineKey(path, PLATFORM_KEY_QUERY_VALUE, &version) != 0)
         return 0;
     int found = ReadJavaHome(version, runtimePath, size);
+    TraceText(found ? "JavaHome" : "JavaHome unreadable", found ? runtimePath : path);
     PlatformRegCloseKey(version);
     return found;
 }

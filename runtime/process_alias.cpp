@@ -3,6 +3,7 @@
 #include "core/launch_state.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "platform/platform.h"
 #include "runtime/pe_imports.h"
 
@@ -112,6 +113,7 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     fits &= JoinPath(aliasDir, runtimePath, ALIAS_DIR_NAME);
     fits &= JoinPath(aliasFile, aliasDir, launcherPath + dirLength + 1);
     if (!fits || strlen(aliasFile) > PROGRAM_PATH_MAX || strlen(aliasFile) >= size) {
+        TraceText("no alias", runtimePath);
         RuntimeExePath(runtimePath, size);
         return;
     }
@@ -122,13 +124,16 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
         launchState.fileStatus = status;
         ClearAliasDirectory(aliasDir);
     } else if (!PlatformMakeDir(aliasDir)) {
+        TraceText("no alias", aliasDir);
         RuntimeExePath(runtimePath, size);
         return;
     }
 
     // Since Java 7 javaw.exe imports DLLs of its own bin (jli.dll, and the
     // C runtime's since Java 9): the copy starts only with them beside it.
-    if (CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs))
+    int made = CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs);
+    TraceText(made ? "alias" : "no alias", aliasFile);
+    if (made)
         TextCopy(runtimePath, size, aliasFile);
     else
         RuntimeExePath(runtimePath, size);

@@ -3,6 +3,7 @@
 #include "core/launch_state.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/trace.h"
 #include "platform/platform.h"
 #include "runtime/java_version.h"
 #include "runtime/release_file.h"
@@ -104,21 +105,30 @@ static void Consider(char *home, const char *name, const RuntimeSource *row)
     JavaVersion version;
     if (!(home[0] != '\0' && ReleaseVersion(home, text) && ParseJavaVersion(text, &version))) {
         versionText = name;
-        if (name == nullptr || !ParseJavaVersion(name, &version))
+        if (name == nullptr || !ParseJavaVersion(name, &version)) {
+            TraceText("skip no version", home);
             return;
+        }
     }
-    if (!JavaVersionInWindow(&version, &search.floor, &search.ceiling)
-        || (search.found && CompareJavaVersions(&version, &search.best, JAVA_VERSION_PARTS) <= 0))
+    if (!JavaVersionInWindow(&version, &search.floor, &search.ceiling)) {
+        TraceText("skip outside window", versionText);
         return;
+    }
+    if (search.found && CompareJavaVersions(&version, &search.best, JAVA_VERSION_PARTS) <= 0) {
+        TraceText("skip not newer", versionText);
+        return;
+    }
     size_t length = strlen(home);
     int jreBelow = length != 0 && row != nullptr && row->jreBelow;
     if (!(jreBelow && TextAppend(home, HOME_SIZE, "\\jre") && RuntimePresent(home))) {
         home[length] = '\0';
         if (!RuntimePresent(home)) {
+            TraceText("skip no program", versionText);
             search.broken = 1;
             return;
         }
     }
+    TraceText("taken", versionText);
     TextCopy(search.runtimePath, search.size, home);
     TextCopy(launchState.bestVersion, sizeof launchState.bestVersion, versionText);
     launchState.runtimeSource = row != nullptr ? row->number : RUNTIME_SOURCE_COUNT + 1;
@@ -144,8 +154,11 @@ static void ConsiderWide(uint16_t *wide, const char *name, const RuntimeSource *
     while (*wide == ' ' || *wide == '\t')
         wide++;
     wide += *wide == '"';
-    if (*wide != 0 && !IsAbsolute(wide))
+    TraceWide("home", wide);
+    if (*wide != 0 && !IsAbsolute(wide)) {
+        TraceText("skip", "home not absolute");
         return;
+    }
     size_t length = 0;
     while (wide[length] != 0)
         length++;
@@ -158,6 +171,8 @@ static void ConsiderWide(uint16_t *wide, const char *name, const RuntimeSource *
     char home[HOME_SIZE];
     if ((length == 0 || NarrowPath(wide, narrow)) && TextCopy(home, sizeof home, narrow))
         Consider(home, name, row);
+    else
+        TraceText("skip", "home not ANSI");
 }
 
 // Reads text value `value` of the open `key` wide into home (WIDE_UNITS
@@ -208,6 +223,7 @@ static void ScanKey(int root, uint32_t view, char *path, const char *below, cons
         PlatformKey version = nullptr;
         uint16_t home[WIDE_UNITS];
         if (TextAppend(path, PATH_SIZE, below) && PlatformRegOpenKey(root, path, PLATFORM_KEY_QUERY_VALUE | view, &version) == 0) {
+            TraceText("key", path);
             int read = ReadHomeWide(version, RUNTIME_HOME_VALUES[row->value], home);
             PlatformRegCloseKey(version);
             if (read)
@@ -253,6 +269,8 @@ int DiscoverRuntime(char *runtimePath, size_t size)
     int lastRoot = PlatformElevated() ? PLATFORM_MACHINE_ROOT : PLATFORM_USER_ROOT;
     for (uint32_t view = PLATFORM_VIEW_64; view <= PLATFORM_VIEW_32; view += PLATFORM_VIEW_32 - PLATFORM_VIEW_64) {
         for (int root = PLATFORM_MACHINE_ROOT; root <= lastRoot; root++) {
+            // The view as 64 or 32 (PLATFORM_VIEW_64 is 0x100, _32 0x200).
+            TraceNumber(root == PLATFORM_MACHINE_ROOT ? "search HKLM, view" : "search HKCU, view", (0x300 - view) >> 3);
             for (const RuntimeSource &row : RUNTIME_SOURCES)
                 ScanSource(root, view, &row);
         }
@@ -263,6 +281,7 @@ int DiscoverRuntime(char *runtimePath, size_t size)
         // is not set, "%JAVA_HOME%" stays, which is no absolute home.
         uint16_t home[WIDE_UNITS];
         uint32_t length = PlatformExpandWide((const uint16_t *)u"%JAVA_HOME%", home, WIDE_UNITS);
+        TraceText("key", "JAVA_HOME");
         if (length != 0 && length <= WIDE_UNITS)
             ConsiderWide(home, nullptr, nullptr);
     }

@@ -27,5 +27,5 @@ PYTHONPATH="$here/../tests" python3 "$here/../tests/e2e/run_e2e.py" --work "$bui
     --host-build "$build/host" --dist "$dist" --stub-name tovemira-launcher.exe \
     --runtime-dir "$build/i686/tests/e2e" --only worked-example --only console-worked-example \
     --only inproc-exit-by-return --only inproc-fallback-other-bitness \
-    --only unicode-inproc-21 --only unicode-inproc-17.0.4 --slow
+    --only unicode-inproc-21 --only unicode-inproc-17.0.4 --only options-beside-and-user-in-order --slow
 echo "test-i686: the i686 run took $(( $(date +%s) - start ))s"

@@ -60,6 +60,8 @@
  *                       "ctrl=<event>" and reports the event handled
  *     mark NAME         create the empty file NAME in the scenario directory
  *     wait-ctrl MS      wait until that handler has run, at most MS ms
+ *     env NAME          append "env.NAME=<the variable's value, UTF-8>",
+ *                       or "env.NAME=(unset)"
  * A missing control file or its end means "exit 0".
  *
  * exit and sysexit differ in jli.dll only. There the actions run as the
@@ -327,6 +329,21 @@ static int DoWaitCtrl(const char *arg, DWORD *code)
     return 0;
 }
 
+static int DoEnv(const char *arg, DWORD *code)
+{
+    (void)code;
+    WCHAR name[256], value[4096];
+    char key[300], utf8[4096 * 3];
+    MultiByteToWideChar(CP_UTF8, 0, arg, -1, name, 256);
+    DWORD n = GetEnvironmentVariableW(name, value, 4096);
+    snprintf(key, sizeof key, "env.%s", arg);
+    if (n == 0 || n >= 4096)
+        AppendRecord(key, "(unset)");
+    else if (WideCharToMultiByte(CP_UTF8, 0, value, -1, utf8, sizeof utf8, NULL, NULL) > 0)
+        AppendRecord(key, utf8);
+    return 0;
+}
+
 static const struct {
     const char *name;
     int (*run)(const char *arg, DWORD *code);
@@ -342,6 +359,7 @@ static const struct {
     {"ctrl-handler", DoCtrlHandler},
     {"mark", DoMark},
     {"wait-ctrl", DoWaitCtrl},
+    {"env", DoEnv},
 };
 
 /* Runs the control file's actions; returns the code to end with. */

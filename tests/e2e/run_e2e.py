@@ -168,6 +168,8 @@ class Run:
         pages_before = len(s.pages())
         # A row with installs of its own sees JAVA_HOME only when it sets it.
         env = dict({"JAVA_HOME": ""} if row.registry is not None else {}, **row.env)
+        if row.trace is not None:
+            env["TOVEMIRA_TRACE"] = "C:\\e2e\\%s\\trace.txt" % row.name
         job = s.start_job(row.name, row.command_line(), control=row.java, cwd=row.cwd,
                           timeout_ms=self.launch_timeout * 1000, show=row.show, env=env, elevated=row.elevated,
                           console=row.console and console_job(row.console))
@@ -216,6 +218,8 @@ class Run:
 
         if row.console:
             self.check_console(row, job, records, expect)
+        if row.trace is not None:
+            check_trace(row, job, expect)
         if row.check:
             row.check(self, s, row, job, result, records, seen, expect)
         return problems
@@ -274,6 +278,29 @@ class Run:
                 expect("the arguments java.exe split %r, expected %r" % (args, c.args))
         if c.ctrl_c and records and records[0].get("ctrl") != b"0":
             expect("the application's handler saw no Ctrl+C (ctrl=%r)" % records[0].get("ctrl"))
+
+
+def check_trace(row, job, expect):
+    """The trace file of the row: absent for NO_TRACE, else holding lines
+    that start with row.trace's, in that order."""
+    path = os.path.join(job.dir, "trace.txt")
+    if row.trace == scenarios.NO_TRACE:
+        if os.path.exists(path):
+            expect("a trace was written")
+        return
+    if not os.path.exists(path):
+        expect("no trace was written")
+        return
+    with open(path, "rb") as f:
+        lines = f.read().decode("utf-8").split("\r\n")
+    at = 0
+    for want in row.trace:
+        while at < len(lines) and not lines[at].startswith(want):
+            at += 1
+        if at == len(lines):
+            expect("the trace lacks (in order) %r; it holds:\n    %s" % (want, "\n    ".join(lines)))
+            return
+        at += 1
 
 
 def console_job(console):

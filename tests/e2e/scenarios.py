@@ -46,7 +46,7 @@ class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
                  check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False,
-                 elevated=False, console=None):
+                 elevated=False, console=None, trace=None):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         # packager config keys -> values; the registry search is the legacy
@@ -80,6 +80,10 @@ class Row:
         # The console launcher (its stub, console = true) and its standard
         # handles: a Console of what goes in and what must come out.
         self.console = console
+        # TOVEMIRA_TRACE set to trace.txt in the row's directory: the lines
+        # that must appear in it, in this order (each the start of a line),
+        # or NO_TRACE: the file must not exist; None: no variable
+        self.trace = trace
         if console is not None:
             self.props["console"] = True
 
@@ -671,4 +675,80 @@ ROWS += [
                     runtime=started(r"C:\Apps\Tool\jre\bin\javaw.exe",
                                     r'"C:\Apps\Tool/jre\bin\javaw.exe" -Xmx256m -jar "C:\Apps\Tool\tool.exe" '
                                     r'report.txt')),
+]
+
+
+# ---- options files, variables and the trace
+
+NO_TRACE = "no trace"
+OPTIONS_BAD_LINE = (b"Uma linha do arquivo de op\xe7\xf5es n\xe3o \xe9 nem uma op\xe7\xe3o do Java (come\xe7a com -) "
+                    b"nem um coment\xe1rio (come\xe7a com #):\n")
+APPDATA = r"C:\Users\Tester\AppData\Roaming"
+BESIDE_OPTIONS = r"C:\Apps\Tool\tool.vmoptions"
+USER_OPTIONS = APPDATA + r"\tool\tool.vmoptions"
+OPTIONS_FILES = {BESIDE_OPTIONS: b"\xef\xbb\xbf# tuned for this machine\r\n-Da=1\r\n\r\n  -Dtitle=My App  \r\n",
+                 USER_OPTIONS: b"-Db=2\n"}
+OPTIONS = {"runtime_dir": "jre", "jvm_options": "-Xmx64m", "options_file": True}
+PLAIN_JAVAW = r'"C:\Apps\Tool/jre\bin\javaw.exe"'
+JDK9 = r"C:\Program Files\Java\jdk-9"
+
+
+def env_of(**want):
+    """The stand-in saw these environment variables (the `env` action)."""
+    def check(run, s, row, job, result, records, seen, expect):
+        for name, value in want.items():
+            got = records[0].get("env." + name, b"(missing)").decode("utf-8") if records else "(no record)"
+            if got != value:
+                expect("environment %s = %r, expected %r" % (name, got, value))
+    return check
+
+
+ROWS += [
+    Row("options-beside-and-user-in-order", props=OPTIONS, homes=BESIDE, files=OPTIONS_FILES,
+        env={"APPDATA": APPDATA}, exit=0,
+        runtime=started(PLAIN_PROGRAM, PLAIN_JAVAW + ' -Xmx64m -Da=1 "-Dtitle=My App" -Db=2 -jar "%s"' % TOOL),
+        trace=["tovemira launcher: ", "property: 18 true", "options file: " + BESIDE_OPTIONS, "options read: 2",
+               "options file: " + USER_OPTIONS, "options read: 1",
+               "arguments: -Xmx64m -Da=1 \"-Dtitle=My App\" -Db=2 -jar", "exit code: 0"]),
+    Row("options-user-skipped-when-elevated", props=OPTIONS, homes=BESIDE, files=OPTIONS_FILES,
+        env={"APPDATA": APPDATA}, elevated=True, exit=0,
+        runtime=started(PLAIN_PROGRAM, PLAIN_JAVAW + ' -Xmx64m -Da=1 "-Dtitle=My App" -jar "%s"' % TOOL)),
+    Row("options-bad-line", props=OPTIONS, homes=BESIDE, files={BESIDE_OPTIONS: b"-Da=1\nXmx1g\n"},
+        env={"APPDATA": APPDATA}, exit=1,
+        dialogs=[(ERRO, OPTIONS_BAD_LINE + BESIDE_OPTIONS.encode() + b"\nlinha 2: Xmx1g")]),
+    Row("variables-expanded",
+        props={"runtime_dir": "jre", "expand_variables": True, "working_dir": "%E2E_SUB%",
+               "jvm_options": "-Dhome=%TOVEMIRA_EXE_DIR% -Dv=%E2E_VALUE% -Dp=100%%",
+               "app_args": "%TOVEMIRA_EXE% %E2E_UNSET%"},
+        homes=BESIDE, files={r"C:\Apps\Tool\data\keep.txt": b""}, env={"E2E_VALUE": "v1", "E2E_SUB": "data"},
+        java=["env TOVEMIRA_EXE", "env TOVEMIRA_EXE_DIR"], exit=0,
+        check=env_of(TOVEMIRA_EXE=TOOL, TOVEMIRA_EXE_DIR=r"C:\Apps\Tool"),
+        runtime=started(PLAIN_PROGRAM, PLAIN_JAVAW + r' -Dhome=C:\Apps\Tool -Dv=v1 -Dp=100%% -jar "%s" %s %%E2E_UNSET%%'
+                        % (TOOL, TOOL), cwd=r"C:\Apps\Tool\data")),
+    Row("variables-left-alone",
+        props={"runtime_dir": "jre", "jvm_options": "-Dhome=%TOVEMIRA_EXE_DIR% -Dv=%E2E_VALUE%"},
+        homes=BESIDE, env={"E2E_VALUE": "v1"}, java=["env TOVEMIRA_EXE", "env TOVEMIRA_EXE_DIR"], exit=0,
+        check=env_of(TOVEMIRA_EXE="(unset)", TOVEMIRA_EXE_DIR="(unset)"),
+        runtime=started(PLAIN_PROGRAM, PLAIN_JAVAW + ' -Dhome=%%TOVEMIRA_EXE_DIR%% -Dv=%%E2E_VALUE%% -jar "%s"' % TOOL)),
+    discovery("trace-three-candidates", "11",
+              [oracle_jdk("9", JDK9), temurin("17.0.9.9", TEMURIN17), microsoft("21.0.1.12", MS21)],
+              {JDK9: JAVAW, TEMURIN17: JAVAW, MS21: NO_BIN},
+              dict(release(JDK9, "9.0.4"), **dict(release(TEMURIN17, "17.0.9"), **release(MS21, "21.0.1"))),
+              exit=0, runtime=started_from(TEMURIN17),
+              trace=["property: 14 true", "search HKLM, view: 64",
+                     "key: SOFTWARE\\JavaSoft\\JDK\\9", "home: " + JDK9, "skip outside window: 9.0.4",
+                     "key: SOFTWARE\\Eclipse Adoptium\\JDK\\17.0.9.9", "home: " + TEMURIN17, "taken: 17.0.9",
+                     "key: SOFTWARE\\Microsoft\\JDK\\21.0.1.12", "home: " + MS21, "skip no program: 21.0.1",
+                     "program: " + TEMURIN17 + "\\bin\\javaw.exe",
+                     'arguments: -jar "%s"' % TOOL, "exit code: 0"]),
+    discovery("trace-failing-start", "21", [temurin("17.0.9.9", TEMURIN17)], {TEMURIN17: JAVAW},
+              release(TEMURIN17, "17.0.9"), exit=1, pages=1, dialogs=[(ERRO, VERSION_NOT_FOUND + b"21")],
+              trace=["property: 2 21", "skip outside window: 17.0.9",
+                     "message: N\u00e3o foi poss\u00edvel encontrar Java vers\u00e3o 21", "exit code: 1"]),
+    Row("trace-not-written-when-elevated", props={"runtime_dir": "jre"}, homes=BESIDE, elevated=True, exit=0,
+        runtime=PLAIN_START, trace=NO_TRACE),
+    Row("trace-spawn-failed", props={"runtime_dir": "jre"}, homes={JRE: NOT_EXE}, exit=1,
+        dialogs=[(ERRO, SPAWN_FAILED + b"Invalid argument")],
+        trace=["program: " + PLAIN_PROGRAM.replace("Tool\\jre", "Tool/jre"), "start failed: error 193",
+               "message: Um erro ocorreu ao abrir a aplica\u00e7\u00e3o... Invalid argument", "exit code: 1"]),
 ]

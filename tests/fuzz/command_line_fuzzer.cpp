@@ -98,6 +98,9 @@ void CheckArgumentLine(FuzzedDataProvider &input, const std::string &tail)
     Store(PROP_RUNTIME_OPTIONS, options);
 
     StateGuard guard;
+    launchState.optionsFiles = 0;      // the properties' own line: no options files, no variables
+    launchState.expandVariables = 0;
+    guard.Snapshot();
     guard.Allow(launchState.argumentLine, sizeof launchState.argumentLine);
     int built = BuildArgumentLine(FakeLauncherModule(), launcherPath.c_str(), tail.c_str());
     guard.Verify("BuildArgumentLine");

@@ -55,6 +55,7 @@ public:
         launchState.bestVersion[sizeof launchState.bestVersion - 1] = '\0';
         launchState.versionCeiling[sizeof launchState.versionCeiling - 1] = '\0';
         launchState.versionFloor[sizeof launchState.versionFloor - 1] = '\0';
+        launchState.launcherPathWide[PATH_SIZE - 1] = 0;
         Snapshot();
     }
 

@@ -176,7 +176,7 @@ TEST(MessageOverrides, CheckFlagsOverridesTheLauncherPassesOverOrCannotShow) {
         {RT_RCDATA_ID, 21, 1024, Bytes(overlong.begin(), overlong.end())},
         {RT_RCDATA_ID, 22, 1024, Bytes{0x00, 0xD8, 'x', 0, 0, 0}},
         {RT_RCDATA_ID, 23, 1024, Bytes{'A', 0, 0, 0, 'B', 0}},
-        {RT_RCDATA_ID, 43, 1024, Bytes{0, 0}},
+        {RT_RCDATA_ID, 98, 1024, Bytes{0, 0}},
     };
     Bytes file = ImageWithResources(stub, pe, BuildResourceSection(entries, ResourceSectionRva(pe)), nullptr);
     Bytes jar = fixtures::Jar();
@@ -191,7 +191,7 @@ TEST(MessageOverrides, CheckFlagsOverridesTheLauncherPassesOverOrCannotShow) {
                 "text instead"},
         {false, "messages.no_runtime (22): not valid UTF-16 text (an unpaired surrogate)"},
         {true, "messages.javaw_missing (23): bytes after the zero unit are ignored"},
-        {true, "resource RCDATA 43 (language 1024) is not one the launcher uses"},
+        {true, "resource RCDATA 98 (language 1024) is not one the launcher uses"},
     };
     for (const auto &e : expected)
         EXPECT_NE(std::find(got.begin(), got.end(), e), got.end()) << e.second;

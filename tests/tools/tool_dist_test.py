@@ -168,6 +168,28 @@ class Dist(unittest.TestCase):
         self.assertEqual((ours["properties"], ours["icons"], ours["version"]),
                          (theirs["properties"], theirs["icons"], None))
 
+    def test_options_file_and_variables_keys_are_written_shown_and_checked(self):
+        work = self.dir / "tuned"
+        work.mkdir()
+        out = work / "tuned.exe"
+        result = tovemira("wrap", "--jar", self.jar, "--stub", DIST / "tovemira-launcher.exe", "-o", out,
+                          "--set", "min_version=1.8", "--set", "options_file=true", "--set", "expand_variables=true",
+                          "--set", "working_dir=%LOCALAPPDATA%\\App")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        properties = inspect_json(out)["properties"]
+        self.assertEqual((properties["options_file"], properties["expand_variables"], properties["working_dir"]),
+                         ("true", "true", "%LOCALAPPDATA%\\App"))
+        text = tovemira("inspect", out).stdout
+        self.assertRegex(text, r"18 options_file +\"true\"")
+        self.assertRegex(text, r"19 expand_variables +\"true\"")
+        result = tovemira("check", out)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        result = fixtures.run_tool(TOVEMIRA, "init", self.jar, text=True, cwd=work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        config = (work / "tovemira.toml").read_text(encoding="utf-8")
+        self.assertIn("# options_file = false", config)
+        self.assertIn("# expand_variables = false", config)
+
     def test_bad_input_is_named_and_leaves_no_file(self):
         bad_dir = self.dir / "bad"
         bad_dir.mkdir()

@@ -4,6 +4,7 @@
 
 #include "core/launch_state.h"
 #include "core/messages.h"
+#include "core/trace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,8 @@ struct Listing {
     size_t next = 0;
 };
 std::map<intptr_t, Listing> listings;
+// Files open for writing: the key of each handle.
+std::map<PlatformFile, std::string> openFiles;
 intptr_t nextListing = 100;
 
 std::string Lower(std::string s)
@@ -118,8 +121,13 @@ std::string FakeKeyOf(const std::string &path)
 
 void FakeReset()
 {
+    // A trace a test started ends: TraceStart on a machine without the
+    // variable turns it off; its look-up is then forgotten.
+    fake = FakePlatform();
+    TraceStart();
     fake = FakePlatform();
     listings.clear();
+    openFiles.clear();
     std::memset(&launchState, 0, sizeof launchState);
     std::strcpy(errorTitle, "Erro");
     fake.currentDirectory = FakeKeyOf("C:\\Users\\start");
@@ -245,6 +253,14 @@ FakeFile &FakeAddTextFile(const std::string &path, const std::string &content)
     FakeFile &file = FakeAddFile(path, (int32_t)content.size());
     file.content = content;
     return file;
+}
+
+std::string FakeNarrow(const std::u16string &text)
+{
+    std::string narrow;
+    for (char16_t c : text)
+        narrow += c > 0xFF ? '?' : (char)c;
+    return narrow;
 }
 
 // ---------------------------------------------------------------- process start-up
@@ -523,6 +539,7 @@ uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint
 {
     if (codePage == PLATFORM_CP_ANSI)
         codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
+    fake.conversions++;
     if (codePage != PLATFORM_CP_UTF8)
         return Latin1ToWide(text, dst, size);
     std::u16string wide;
@@ -539,6 +556,7 @@ uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, ui
 {
     if (codePage == PLATFORM_CP_ANSI)
         codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
+    fake.conversions++;
     if (codePage != PLATFORM_CP_UTF8)
         return WideToLatin1(text, dst, size);
     std::string out;
@@ -811,8 +829,10 @@ void PlatformRegCloseKey(PlatformKey)
 static bool FakeVariable(const std::string &name, std::u16string *value)
 {
     fake.environmentReads.push_back(name);
-    auto wide = fake.environmentWide.find(name);
-    auto narrow = fake.environment.find(name);
+    // Names in any letter case, as Windows reads them.
+    auto same = [&name](const auto &entry) { return Lower(entry.first) == Lower(name); };
+    auto wide = std::find_if(fake.environmentWide.begin(), fake.environmentWide.end(), same);
+    auto narrow = std::find_if(fake.environment.begin(), fake.environment.end(), same);
     if (wide != fake.environmentWide.end())
         *value = wide->second;
     else if (narrow != fake.environment.end())
@@ -852,6 +872,75 @@ uint32_t PlatformExpandWide(const uint16_t *text, uint16_t *dst, uint32_t size)
 int PlatformElevated(void)
 {
     return fake.elevated ? 1 : 0;
+}
+
+static std::u16string WideText(const uint16_t *text)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(text));
+}
+
+PlatformFile PlatformCreateFileWide(const uint16_t *path)
+{
+    fake.fileCreates++;
+    std::string key = FakeKeyOf(FakeNarrow(WideText(path)));
+    if (fake.createFails || IsDir(key) || !IsDir(ParentKey(key))) {
+        fake.lastError = IsDir(key) ? 5 : 3;
+        return PLATFORM_NO_FILE;
+    }
+    fake.writtenFiles[key].clear();
+    PlatformFile file = (PlatformFile)(0x7000 + fake.fileCreates);
+    openFiles[file] = key;
+    return file;
+}
+
+int PlatformWriteFile(PlatformFile file, const void *bytes, uint32_t count)
+{
+    auto it = openFiles.find(file);
+    if (it == openFiles.end())
+        return 0;
+    fake.writtenFiles[it->second].append(static_cast<const char *>(bytes), count);
+    return 1;
+}
+
+int32_t PlatformReadFileWide(const uint16_t *path, char *buf, uint32_t size, uint32_t *error)
+{
+    fake.wideReads.push_back(WideText(path));
+    std::string key = FakeKeyOf(FakeNarrow(WideText(path)));
+    auto listed = fake.readErrors.find(key);
+    auto it = fake.files.find(key);
+    uint32_t code = listed != fake.readErrors.end() ? listed->second
+                    : it == fake.files.end()        ? (IsDir(ParentKey(key)) ? 2 : 3)
+                    : it->second.isDirectory        ? 5
+                                                    : 0;
+    if (code != 0) {
+        Poison(buf, size);
+        *error = fake.lastError = code;
+        return -1;
+    }
+    size_t count = std::min<size_t>(it->second.content.size(), size);
+    std::memcpy(buf, it->second.content.data(), count);
+    *error = 0;
+    return (int32_t)count;
+}
+
+uint32_t PlatformErrorTextWide(uint32_t code, uint16_t *buf, uint32_t size)
+{
+    fake.errorTextCalls++;
+    auto it = fake.errorTexts.find(code);
+    if (it == fake.errorTexts.end() || it->second.size() + 1 > size) {
+        Poison(buf, size * sizeof *buf);
+        return 0;
+    }
+    std::copy(it->second.begin(), it->second.end(), buf);
+    buf[it->second.size()] = 0;
+    return (uint32_t)it->second.size();
+}
+
+int PlatformSetEnvironmentWide(const uint16_t *name, const uint16_t *value)
+{
+    fake.environmentSets.push_back({WideText(name), WideText(value)});
+    fake.environmentWide[FakeNarrow(WideText(name))] = WideText(value);
+    return 1;
 }
 
 int32_t PlatformReadFileHead(const char *path, char *buf, uint32_t size)

@@ -182,6 +182,23 @@ struct FakePlatform {
     std::vector<std::u16string> errorWrites;
     std::vector<size_t> spawnsBeforeInterruptHandler;
 
+    // files by wide path (keyed by FakeKeyOf of the path in the fake's
+    // code page): a read fails with the error listed for its file, else
+    // with 2 (no file), 3 (no directory) or 5 (a directory) as Windows
+    // does; every path read; files created for writing and what was
+    // written to each (by the same key); conversions between code pages
+    // (PlatformToWide, PlatformFromWide) and error texts asked for
+    std::map<std::string, uint32_t> readErrors;
+    std::vector<std::u16string> wideReads;
+    bool createFails = false;
+    int fileCreates = 0;
+    std::map<std::string, std::string> writtenFiles;
+    int conversions = 0;
+    std::map<uint32_t, std::u16string> errorTexts;   // the system's text by code, line break included
+    int errorTextCalls = 0;
+    // variables set by the launcher, in order (they land in environmentWide)
+    std::vector<std::pair<std::u16string, std::u16string>> environmentSets;
+
     // user interface
     std::vector<FakeMessageBox> messageBoxes;
     std::vector<std::string> shellOpens;
@@ -249,5 +266,8 @@ FakeLibrary &FakeAddLibrary(const std::string &path, bool loads = true, bool exp
 
 // Creates a file holding `content` (its size is the content's).
 FakeFile &FakeAddTextFile(const std::string &path, const std::string &content);
+
+// A wide text in the fake's code page (a character above 255 as '?').
+std::string FakeNarrow(const std::u16string &text);
 
 #endif

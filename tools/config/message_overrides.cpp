@@ -137,6 +137,27 @@ constexpr Preset PRESETS[] = {
       "prend pas en charge.",
       "No se puede usar la ruta del archivo del programa: contiene caracteres que este sistema no admite.",
       nullptr}},
+    {"options_bad_line",
+     {"A line of the options file is neither a Java option (starting with -) nor a comment (starting with #):\n",
+      "Eine Zeile der Optionsdatei ist weder eine Java-Option (beginnt mit -) noch ein Kommentar (beginnt mit #):\n",
+      "Une ligne du fichier d'options n'est ni une option Java (commençant par -) ni un commentaire (commençant "
+      "par #) :\n",
+      "Una línea del archivo de opciones no es ni una opción de Java (empieza por -) ni un comentario (empieza "
+      "por #):\n",
+      nullptr}},
+    {"options_not_utf8",
+     {"The options file is not in UTF-8; save it as UTF-8:\n",
+      "Die Optionsdatei ist nicht in UTF-8 gespeichert; speichern Sie sie als UTF-8:\n",
+      "Le fichier d'options n'est pas en UTF-8 ; enregistrez-le en UTF-8 :\n",
+      "El archivo de opciones no está en UTF-8; guárdelo como UTF-8:\n", nullptr}},
+    {"options_unreadable",
+     {"Cannot read the options file (it may hold at most 16 KiB):\n",
+      "Die Optionsdatei kann nicht gelesen werden (sie darf höchstens 16 KiB groß sein):\n",
+      "Impossible de lire le fichier d'options (16 Kio au plus) :\n",
+      "No se puede leer el archivo de opciones (puede tener como máximo 16 KiB):\n", nullptr}},
+    {"item_line", {"\nline ", "\nZeile ", "\nligne ", "\nlínea ", nullptr}},
+    {"item_options_file",
+     {"options of the file ", "Optionen der Datei ", "options du fichier ", "opciones del archivo ", nullptr}},
 };
 constexpr size_t PRESET_COUNT = sizeof PRESETS / sizeof PRESETS[0];
 
