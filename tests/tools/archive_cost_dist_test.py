@@ -65,8 +65,9 @@ class ArchiveCosts(unittest.TestCase):
         faults = resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
         self.assertEqual(process.returncode, 1, process.stdout + process.stderr)
         self.assertIn("not a ZIP archive", process.stdout)
-        # Reading all of it faults in at least one page per 64 KiB.
-        self.assertLess(faults, size // (64 << 10) // 10, "check read far more than the image and the tail")
+        # Reading all of it takes a fault per 64 KiB mapped (thousands even
+        # in pages of 2 MiB); the image and the tail take about 150.
+        self.assertLess(faults, 1000, "check read far more than the image and the tail")
 
     def test_sign_holds_a_large_launcher_in_no_memory_of_its_own(self):
         jar = self.dir / "large.jar"

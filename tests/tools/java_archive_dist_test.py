@@ -17,6 +17,8 @@ The JVM's verdict is also compared with the one recorded in the table, so a
 runtime that reads archives differently shows. DIST must hold
 tovemira-launcher.exe; javac and java must be on the PATH.
 """
+import base64
+import hashlib
 import json
 import struct
 import subprocess
@@ -195,7 +197,13 @@ class JavaArchiveAgreement(unittest.TestCase):
             return self.entries(manifest=text)
         good = MANIFEST
         long_line = b"X-Long: " + b"a" * 502 + b"\r\n"   # 512 bytes with its line end
-        changed = [dict(e, data=self.other) if e["name"] == b"app/Main.class" else e for e in self.signed]
+        def signed_with(name, change):
+            return [dict(e, data=change(e["data"])) if e["name"] == name else e for e in self.signed]
+        def sha256(data):
+            return base64.b64encode(hashlib.sha256(data).digest())
+        changed = signed_with(b"app/Main.class", lambda data: self.other)
+        redigested = [dict(e, data=e["data"].replace(sha256(self.main), sha256(self.other)))
+                      if e["name"] == b"META-INF/MANIFEST.MF" else e for e in changed]
         return [
             ("no line end after the main class", manifest(b"Manifest-Version: 1.0\r\nMain-Class: app.Main"), False,
              "problem"),
@@ -227,6 +235,12 @@ class JavaArchiveAgreement(unittest.TestCase):
              [entry(b"META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\n\r\n"), *self.entries()], True, "clean"),
             ("a signed JAR", self.signed, True, "clean"),
             ("a signed JAR whose class changed after signing", changed, False, "problem"),
+            ("a signed JAR whose class and its manifest digest changed", redigested, False, "problem"),
+            ("a signed JAR whose manifest main section changed",
+             signed_with(b"META-INF/MANIFEST.MF", lambda data: data.replace(b"\r\n", b"\r\nX-Added: 1\r\n", 1)),
+             False, "problem"),
+            ("a signed JAR with a section added to its manifest",
+             signed_with(b"META-INF/MANIFEST.MF", lambda data: data + b"Name: extra\r\nX: 1\r\n\r\n"), True, "clean"),
         ]
 
     def layout_rows(self):

@@ -163,17 +163,25 @@ TEST(ArchiveManifest, EntryDigestsOfASignedArchiveMustMatch) {
     auto digest = [&](Sha::Kind kind, const std::string &data) {
         return Base64(ShaOf(kind, ByteView(reinterpret_cast<const uint8_t *>(data.data()), data.size())));
     };
-    auto jar = [&](const std::string &attribute, const std::string &value, const std::string &stored, bool signedJar) {
-        std::vector<std::pair<std::string, std::string>> files = {
-            {"META-INF/MANIFEST.MF",
-             "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\nName: app/Main.class\r\n" + attribute + ": " + value +
-                 "\r\n\r\n"},
-            {"app/Main.class", stored}};
-        if (signedJar) files.insert(files.end(), {{"META-INF/SIGNER.SF", "Signature-Version: 1.0\r\n\r\n"},
-                                                  {"META-INF/SIGNER.RSA", "pkcs7"}});
+    const std::string mainSection = "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n\r\n";
+    auto manifest = [&](const std::string &attribute, const std::string &value) {
+        return mainSection + "Name: app/Main.class\r\n" + attribute + ": " + value + "\r\n\r\n";
+    };
+    auto jar = [&](const std::string &attribute, const std::string &value, const std::string &stored, bool signedJar,
+                   const std::string &signatureFile = "Signature-Version: 1.0\r\n\r\n") {
+        std::vector<std::pair<std::string, std::string>> files = {{"META-INF/MANIFEST.MF", manifest(attribute, value)},
+                                                                  {"app/Main.class", stored}};
+        if (signedJar)
+            files.insert(files.end(), {{"META-INF/SIGNER.SF", signatureFile}, {"META-INF/SIGNER.RSA", "pkcs7"}});
         return fixtures::JarOf(files);
     };
     const std::string changed = main + "x";
+    const std::string good = digest(Sha::SHA256, main);
+    // The signature file's digests of the whole manifest, of its main
+    // section and of the class's section.
+    const std::string wholeRight = "SHA-256-Digest-Manifest: " + digest(Sha::SHA256, manifest("SHA-256-Digest", good));
+    const std::string mainWrong = "SHA-256-Digest-Manifest-Main-Attributes: " + digest(Sha::SHA256, "other");
+    const std::string sectionWrong = "Name: app/Main.class\r\nSHA-256-Digest: " + digest(Sha::SHA256, "other");
     struct Case {
         std::string what;
         Bytes archive;
@@ -186,12 +194,21 @@ TEST(ArchiveManifest, EntryDigestsOfASignedArchiveMustMatch) {
         {"a digest that is no base64", jar("SHA-256-Digest", "not base64!", main, true), true},
         {"an algorithm not checked", jar("SHA-512-Digest", "AAAA", main, true), false},
         {"unsigned: the digests are not read", jar("SHA-256-Digest", digest(Sha::SHA256, main), changed, false), false},
+        {"the whole manifest as signed", jar("SHA-256-Digest", good, main, true,
+                                             wholeRight + "\r\n" + mainWrong + "\r\n\r\n" + sectionWrong + "\r\n\r\n"),
+         false},
+        {"the main section changed after signing", jar("SHA-256-Digest", good, main, true, mainWrong + "\r\n\r\n"), true},
+        {"the class's section changed after signing",
+         jar("SHA-256-Digest", good, main, true, "X: 1\r\n\r\n" + sectionWrong + "\r\n\r\n"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ArchiveReport r = InspectArchive(c.archive);
         EXPECT_EQ(!r.problems.empty(), c.problem) << (r.problems.empty() ? "" : r.problems[0]);
-        if (c.problem) EXPECT_NE(r.problems.back().find("app/Main.class"), std::string::npos) << r.problems.back();
+        if (c.problem) EXPECT_NE(r.problems.back().find(c.what.find("main section") != std::string::npos ? "main section"
+                                                                                                      : "app/Main.class"),
+                                 std::string::npos)
+                           << r.problems.back();
     }
 }
 

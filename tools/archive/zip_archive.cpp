@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace tovemira {
 
@@ -298,38 +299,101 @@ bool EndsNoCase(const std::string &name, std::string_view suffix) {
     return name.size() >= suffix.size() && EqualsNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
 }
 
+// An entry's bytes, stored or inflated; nothing when they cannot be read.
+std::optional<std::string> EntryText(ByteView a, const CentralEntry &e) {
+    ByteView data = EntryData(a, e);
+    if (e.flags & 1) return std::nullopt;
+    if (e.method == 0) return std::string(reinterpret_cast<const char *>(data.data), data.size);
+    if (e.method == 8) return Inflate(data, e.size);
+    return std::nullopt;
+}
+
+// The algorithm of a digest attribute "<algorithm><suffix>" that Java
+// checks and this reader computes: SHA-256 or SHA-1.
+std::optional<Sha::Kind> DigestKind(std::string_view attribute, std::string_view suffix) {
+    if (attribute.size() <= suffix.size() ||
+        !EqualsNoCase(attribute.substr(attribute.size() - suffix.size()), suffix))
+        return std::nullopt;
+    std::string_view algorithm = attribute.substr(0, attribute.size() - suffix.size());
+    if (EqualsNoCase(algorithm, "SHA-256")) return Sha::SHA256;
+    if (EqualsNoCase(algorithm, "SHA1") || EqualsNoCase(algorithm, "SHA-1")) return Sha::SHA1;
+    return std::nullopt;
+}
+
+bool DigestMatches(Sha::Kind kind, std::string_view bytes, const std::string &base64) {
+    return Base64Decode(base64) == ShaOf(kind, ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
+}
+
+// Java's check of a signature file against the manifest: the whole
+// manifest's digest, else that of its main section (a mismatch throws a
+// SecurityException) and of each section the file names (likewise).
+void CheckSignatureFile(const std::string &file, std::string_view manifestText, const ManifestReading &manifest,
+                        ArchiveReport &r) {
+    ManifestReading sf = ReadManifest(file);
+    for (const auto &[name, value] : sf.main.attributes) {
+        std::optional<Sha::Kind> kind = DigestKind(name, "-Digest-Manifest");
+        if (kind && DigestMatches(*kind, manifestText, value)) return;
+    }
+    const std::string refused = " changed after signing: java -jar refuses it with a SecurityException";
+    for (const auto &[name, value] : sf.main.attributes) {
+        std::optional<Sha::Kind> kind = DigestKind(name, "-Digest-Manifest-Main-Attributes");
+        std::string_view mainBytes = manifestText.substr(0, manifest.main.end);
+        if (kind && !DigestMatches(*kind, mainBytes, value)) {
+            r.problems.push_back("the manifest's main section was" + refused);
+            return;
+        }
+    }
+    for (const ManifestSection &signedSection : sf.sections) {
+        const ManifestSection *section = nullptr;
+        for (const ManifestSection &s : manifest.sections)
+            if (s.name == signedSection.name) section = &s;
+        if (!section) continue;
+        std::string_view bytes = manifestText.substr(section->start, section->end - section->start);
+        for (const auto &[name, value] : signedSection.attributes) {
+            std::optional<Sha::Kind> kind = DigestKind(name, "-Digest");
+            if (kind && !DigestMatches(*kind, bytes, value)) {
+                r.problems.push_back("entry " + NameText(section->name) + ": its manifest section was" + refused);
+                break;
+            }
+        }
+    }
+}
+
 // A signed archive (a signature file META-INF/X.SF beside its block
-// X.RSA, .DSA or .EC) is verified by Java as its entries are read: an entry
-// whose SHA-256 or SHA-1 digest in the manifest does not match its bytes
-// throws a SecurityException. The signature itself is not checked here.
-void CheckEntryDigests(ByteView a, const std::vector<CentralEntry> &entries, const ManifestReading &manifest,
-                       ArchiveReport &r) {
+// X.RSA, .DSA or .EC) is verified by Java as it is opened and its entries
+// are read: the signature file against the manifest, and each entry
+// against the SHA-256 or SHA-1 digest its manifest section gives. A
+// mismatch throws a SecurityException. The signature itself is not
+// checked here.
+void CheckSignedArchive(ByteView a, const std::vector<CentralEntry> &entries, std::string_view manifestText,
+                        const ManifestReading &manifest, ArchiveReport &r) {
+    std::unordered_map<std::string_view, const CentralEntry *> byName;   // the last of a name, as Java reads it
+    for (const CentralEntry &e : entries) byName[e.name] = &e;
     bool signedArchive = false;
     for (const CentralEntry &e : entries) {
         if (e.name.size() < 12 || !EqualsNoCase(std::string_view(e.name).substr(0, 9), "META-INF/") ||
             e.name.find('/', 9) != std::string::npos || !EndsNoCase(e.name, ".SF"))
             continue;
         std::string base = e.name.substr(0, e.name.size() - 3);
-        for (const CentralEntry &block : entries)
-            if (EqualsNoCase(block.name, base + ".RSA") || EqualsNoCase(block.name, base + ".DSA") ||
-                EqualsNoCase(block.name, base + ".EC"))
-                signedArchive = true;
+        bool block = false;
+        for (const CentralEntry &b : entries)
+            block |= EqualsNoCase(b.name, base + ".RSA") || EqualsNoCase(b.name, base + ".DSA") ||
+                     EqualsNoCase(b.name, base + ".EC");
+        if (!block) continue;
+        signedArchive = true;
+        if (std::optional<std::string> file = EntryText(a, e)) CheckSignatureFile(*file, manifestText, manifest, r);
     }
     if (!signedArchive) return;
     for (const ManifestSection &section : manifest.sections) {
-        const CentralEntry *entry = nullptr;
-        for (const CentralEntry &e : entries)
-            if (e.name == section.name) entry = &e;
+        auto found = byName.find(section.name);
+        const CentralEntry *entry = found == byName.end() ? nullptr : found->second;
         if (!entry || (entry->flags & 1) || (entry->method != 0 && entry->method != 8)) continue;
         for (const auto &[name, value] : section.attributes) {
-            std::optional<Sha::Kind> kind;
-            if (EqualsNoCase(name, "SHA-256-Digest")) kind = Sha::SHA256;
-            else if (EqualsNoCase(name, "SHA1-Digest") || EqualsNoCase(name, "SHA-1-Digest")) kind = Sha::SHA1;
+            std::optional<Sha::Kind> kind = DigestKind(name, "-Digest");
             if (!kind) continue;
-            std::optional<Bytes> stated = Base64Decode(value);
             Sha sha(*kind);
             bool read = DigestEntry(a, *entry, sha);
-            if (read && stated == sha.Finish()) continue;
+            if (read && Base64Decode(value) == sha.Finish()) continue;
             r.problems.push_back("entry " + NameText(entry->name) + ": " +
                                  (read ? "its " + name + " in the signed manifest does not match its bytes (changed "
                                                      "after signing?): java -jar refuses it with a SecurityException"
@@ -543,10 +607,12 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         }
         r.hasManifest = true;
         std::optional<ManifestReading> reading;
+        std::string manifestText;
         for (const CentralEntry *m : {firstManifest, manifest}) {
             std::optional<std::string> text = ManifestText(a, *m, r);
             if (!text) return r;
-            reading = ReadManifest(*text);
+            manifestText = std::move(*text);
+            reading = ReadManifest(manifestText);
             if (!reading->fault.empty()) {
                 problem("the manifest" + std::string(m != manifest ? " (the first of two; the launcher library reads it)" : "") +
                         ": " + reading->fault + ": java -jar cannot read it");
@@ -559,7 +625,7 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             problem(std::string("the manifest has no Main-Class") +
                     (reading->lastLineIgnored ? " (its last line has no line end, and Java passes over such a line)" : ""));
         else CheckMainClass(a, entries, *r.mainClass, r);
-        CheckEntryDigests(a, entries, *reading, r);
+        CheckSignedArchive(a, entries, manifestText, *reading, r);
     } catch (const FormatError &e) {
         problem(e.what());
         r.sound = false;
@@ -572,16 +638,18 @@ namespace {
 // One header line of a manifest (not empty, no line end) into `r`.
 struct ManifestParser {
     ManifestReading &r;
-    std::vector<std::pair<std::string, std::string>> main;
     enum { MAIN, SECTION, BETWEEN } where = MAIN;
     std::string *value = nullptr;   // the header a continuation line extends
 
-    void EndSection() {
+    // An empty line ending at `at` ends the section it follows.
+    void EndSection(size_t at) {
+        if (where == MAIN) r.main.end = at;
+        else if (where == SECTION) r.sections.back().end = at;
         where = BETWEEN;
         value = nullptr;
     }
 
-    void Line(std::string_view line, const std::string &lineText) {
+    void Line(std::string_view line, size_t start, const std::string &lineText) {
         if (line[0] == ' ') {
             if (!value) r.fault = lineText + " continues a header that is not there";
             else *value += std::string(line.substr(1));
@@ -608,14 +676,14 @@ struct ManifestParser {
                 return;
             }
             where = SECTION;
-            r.sections.push_back({text, {}});
+            r.sections.push_back({text, {}, start, start});
             value = &r.sections.back().name;
         } else if (where == SECTION) {
             r.sections.back().attributes.emplace_back(name, text);
             value = &r.sections.back().attributes.back().second;
         } else {
-            main.emplace_back(name, text);
-            value = &main.back().second;
+            r.main.attributes.emplace_back(name, text);
+            value = &r.main.attributes.back().second;
         }
     }
 };
@@ -647,12 +715,15 @@ ManifestReading ReadManifest(std::string_view m) {
         }
         bool crlf = m[eol] == '\r' && eol + 1 < m.size() && m[eol + 1] == '\n';
         std::string_view line = m.substr(i, eol - i);
+        size_t start = i;
         i = eol + (crlf ? 2 : 1);
-        if (line.empty()) parser.EndSection();
-        else parser.Line(line, lineText);
-        if (crlf && line.size() + 2 > BUFFER) parser.EndSection();
+        if (line.empty()) parser.EndSection(i);
+        else parser.Line(line, start, lineText);
+        if (crlf && line.size() + 2 > BUFFER) parser.EndSection(i);
     }
-    for (const auto &[name, text] : parser.main) {
+    if (parser.where == ManifestParser::MAIN) r.main.end = m.size();
+    else if (parser.where == ManifestParser::SECTION) r.sections.back().end = m.size();
+    for (const auto &[name, text] : r.main.attributes) {
         if (!EqualsNoCase(name, "Main-Class")) continue;
         size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
         if (first == std::string::npos) r.mainClass.reset();

@@ -84,12 +84,14 @@ ArchiveReport InspectArchive(const FileContent &jar);
 struct ManifestSection {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
+    size_t start = 0, end = 0;   // its bytes, the empty line that ends it included
 };
 
 struct ManifestReading {
     std::string fault;                       // why Java cannot read it; "" when it can
     std::optional<std::string> mainClass;    // the main section's last Main-Class, trimmed
     bool lastLineIgnored = false;            // a last line without its line end was passed over
+    ManifestSection main;                    // the main section (no name)
     std::vector<ManifestSection> sections;   // the sections after the main one
 };
 
