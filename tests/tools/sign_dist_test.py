@@ -14,7 +14,6 @@ import os
 import secrets
 import shlex
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
