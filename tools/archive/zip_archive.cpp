@@ -614,8 +614,9 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             manifestText = std::move(*text);
             reading = ReadManifest(manifestText);
             if (!reading->fault.empty()) {
-                problem("the manifest" + std::string(m != manifest ? " (the first of two; the launcher library reads it)" : "") +
-                        ": " + reading->fault + ": java -jar cannot read it");
+                problem("Java cannot read the manifest" +
+                        std::string(m != manifest ? " (the first of two, which the launcher library reads)" : "") + ": " +
+                        reading->fault);
                 return r;
             }
             if (m == manifest) break;
@@ -640,6 +641,7 @@ struct ManifestParser {
     ManifestReading &r;
     enum { MAIN, SECTION, BETWEEN } where = MAIN;
     std::string *value = nullptr;   // the header a continuation line extends
+    std::string split;              // why the last section ended without an empty line
 
     // An empty line ending at `at` ends the section it follows.
     void EndSection(size_t at) {
@@ -651,7 +653,7 @@ struct ManifestParser {
 
     void Line(std::string_view line, size_t start, const std::string &lineText) {
         if (line[0] == ' ') {
-            if (!value) r.fault = lineText + " continues a header that is not there";
+            if (!value) r.fault = lineText + " continues a header that is not there" + split;
             else *value += std::string(line.substr(1));
             return;
         }
@@ -672,7 +674,7 @@ struct ManifestParser {
         std::string text(line.substr(colon + 2));
         if (where == BETWEEN) {
             if (!EqualsNoCase(name, "Name")) {
-                r.fault = lineText + " starts a section with " + name + ", not Name";
+                r.fault = lineText + " starts a section with " + name + ", not Name" + split;
                 return;
             }
             where = SECTION;
@@ -696,6 +698,10 @@ ManifestReading ReadManifest(std::string_view m) {
     // reads as an empty line of its own.
     const size_t BUFFER = 512;
     ManifestReading r;
+    if (m.substr(0, 3) == "\xEF\xBB\xBF") {
+        r.fault = "it starts with a UTF-8 byte-order mark, which Java reads as part of the first attribute's name";
+        return r;
+    }
     ManifestParser parser{r};
     size_t i = 0;
     for (int number = 1; i < m.size() && r.fault.empty(); ++number) {
@@ -719,7 +725,13 @@ ManifestReading ReadManifest(std::string_view m) {
         i = eol + (crlf ? 2 : 1);
         if (line.empty()) parser.EndSection(i);
         else parser.Line(line, start, lineText);
-        if (crlf && line.size() + 2 > BUFFER) parser.EndSection(i);
+        parser.split.clear();
+        if (crlf && line.size() + 2 > BUFFER) {
+            parser.EndSection(i);
+            parser.split = " (the line before is " + std::to_string(line.size()) +
+                           " bytes long: its LF lies past Java's 512-byte line buffer and reads as an empty line, "
+                           "which ends the section)";
+        }
     }
     if (parser.where == ManifestParser::MAIN) r.main.end = m.size();
     else if (parser.where == ManifestParser::SECTION) r.sections.back().end = m.size();
