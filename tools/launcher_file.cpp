@@ -109,7 +109,8 @@ LauncherFile ReadLauncherFile(ByteView file) {
     l.checksumSet = l.pe.checksum != 0;
     l.checksumValid = l.checksumSet &&
                       PeChecksum(ByteView(file.data, size_t(l.pe.imageEnd)), PeChecksumOffset(l.pe)) == l.pe.checksum;
-    l.checksumWholeFile = l.checksumSet && WholeFileChecksum(file, l.pe) == l.pe.checksum;
+    // Only where the image's does not match: the whole file may be gigabytes.
+    l.checksumWholeFile = l.checksumSet && !l.checksumValid && WholeFileChecksum(file, l.pe) == l.pe.checksum;
     l.signature = SummariseSignature(file, l.pe);
     l.resourceSection = ResourceDirectorySection(l.pe);
     if (l.resourceSection >= 0) {

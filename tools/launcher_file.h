@@ -48,6 +48,7 @@ struct LauncherFile {
     bool checksumSet = false;
     bool checksumValid = false;                      // over the image, as wrap writes it
     bool checksumWholeFile = false;                  // over the whole file, as signing tools write it
+                                                     // (computed only when the image's does not match)
     SignatureSummary signature;
     std::vector<ResourceSummary> resources;
     std::map<uint16_t, StoredProperty> properties;   // RCDATA of PROPERTY_DEFS' ids under language 1024

@@ -31,8 +31,11 @@ std::string ArchiveText(const LauncherFile &l) {
     const ArchiveReport &a = l.archive;
     if (!a.isZip) return text + "; not a ZIP archive";
     text += "; " + Decimal(a.entries) + " entries; ";
-    text += a.sound ? "end records and offsets sound (relative to the archive's first byte)"
-                    : "end records or offsets NOT sound";
+    std::string base = a.offsetBase == 0 ? "the archive's first byte"
+                                         : (a.offsetBase > 0 ? Decimal(uint64_t(a.offsetBase)) + " bytes after"
+                                                             : Decimal(uint64_t(-a.offsetBase)) + " bytes before") +
+                                               " its first byte, as Java finds the start";
+    text += a.sound ? "end records and offsets sound (relative to " + base + ")" : "end records or offsets NOT sound";
     return text;
 }
 

@@ -111,7 +111,8 @@ TEST(LauncherCheck, SettingsArchiveAndRuntimeChoice) {
         {"not a ZIP", {{2, "1.4"}}, false, Bytes(300, 'z'), {{false, "not a ZIP archive"}}},
         {"no manifest", {{2, "1.4"}}, false, fixtures::Jar(""), {{false, "archive: no manifest"}}},
         {"no Main-Class", {{2, "1.4"}}, false, fixtures::Jar("Manifest-Version: 1.0\r\n\r\n"), {{false, "no Main-Class"}}},
-        {"offsets relative to the file", {{2, "1.4"}}, false, fixtures::JarWithShiftedOffsets(0x1000),
+        {"offsets relative to the file", {{2, "1.4"}}, false, fixtures::JarWithShiftedOffsets(0x1000), {}},
+        {"offsets counting from before the file", {{2, "1.4"}}, false, fixtures::JarWithShiftedOffsets(0x100000),
          {{false, "not relative to the archive's first byte"}}},
     };
     for (const Case &c : cases) {

@@ -14,7 +14,6 @@ import os
 import secrets
 import shlex
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -61,19 +60,6 @@ def make_certificate(directory, name, *extensions, key_type=("rsa:2048",)):
         args += ["-addext", extension]
     run(*args, check=True)
     return cert, key
-
-
-def zip64_launcher(launcher, out):
-    """The launcher with its archive's end given as a ZIP64 end record."""
-    data = bytearray(Path(launcher).read_bytes())
-    image_end = inspect_json(launcher)["image_end"]
-    end = data.rindex(b"PK\x05\x06")
-    entries, directory_size, directory_offset = struct.unpack_from("<HII", data, end + 10)
-    record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, entries, entries, directory_size,
-                         directory_offset)
-    locator = struct.pack("<IIQI", 0x07064B50, 0, end - image_end, 1)
-    tail = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
-    Path(out).write_bytes(bytes(data[:end]) + record + locator + tail)
 
 
 class Sign(unittest.TestCase):
@@ -222,7 +208,6 @@ class Sign(unittest.TestCase):
         launcher = d / "app.exe"
         launcher.write_bytes(self.launchers["i686"].read_bytes())
         (d / "notes.txt").write_text("not a launcher\n")
-        zip64_launcher(launcher, d / "zip64.exe")
         (d / "wrong.txt").write_text("not-the-password\n")
         missing = d / "missing.p12"
         cases = [
@@ -236,8 +221,6 @@ class Sign(unittest.TestCase):
              launcher, 1, "the signer sh failed (exit status 3):\ntoken not present"),
             ("signer writes nothing", [launcher, "--command", "true {in} {out}"],
              launcher, 1, "the signer true exited 0 but wrote no signed file"),
-            ("ZIP64 archive", [d / "zip64.exe", "--cert", self.cert, "--key", self.key],
-             d / "zip64.exe", 1, "the archive ends with a ZIP64 end record"),
             ("not a launcher", [d / "notes.txt", "--cert", self.cert, "--key", self.key],
              d / "notes.txt", 1, "not a launcher: not a Windows executable"),
             ("a stub without archive", [DIST / "tovemira-launcher.exe", "-o", d / "out.exe", "--cert", self.cert,
@@ -378,6 +361,32 @@ class Sign(unittest.TestCase):
         self.assertIn("sign.password: a password does not belong in the config", result.stderr)
         self.assertEqual(sorted(os.listdir(d)), ["app.exe", "app.toml"])
 
+
+    def test_a_zip64_archive_is_signed_by_sign_and_by_wrap(self):
+        d = self.dir / "zip64"
+        d.mkdir()
+        with zipfile.ZipFile(DIST / "sample.jar") as sample:
+            entries = [(i.filename, sample.read(i)) for i in sample.infolist() if not i.is_dir()]
+        manifest = dict(entries).pop("META-INF/MANIFEST.MF")
+        jar = d / "app.jar"
+        fixtures.write_stored_jar(jar, [e for e in entries if e[0] != "META-INF/MANIFEST.MF"], manifest=manifest,
+                                  zip64=True)
+        config = d / "app.toml"
+        config.write_text(f'jar = {json.dumps(str(jar))}\nmin_version = "1.4.2"\n')
+        launcher = d / "app.exe"
+        result = tovemira("wrap", config, "--stub", DIST / "tovemira-launcher-x64.exe", "-o", launcher)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.sign(launcher, "-o", d / "signed.exe", "--cert", self.cert, "--key", self.key)
+        self.assert_signed_and_working(d / "signed.exe")
+        data, table = (d / "signed.exe").read_bytes(), inspect_json(d / "signed.exe")["signature"]["offset"]
+        self.assertLess(data.rindex(b"PK\x06\x07", 0, table), data.rindex(b"PK\x05\x06", 0, table),
+                        "the plain end record stays last, behind the ZIP64 locator, its comment over the signature")
+
+        config.write_text(config.read_text() + f'[sign]\ncert = {json.dumps(str(self.cert))}\n'
+                          f'key = {json.dumps(str(self.key))}\n')
+        result = tovemira("wrap", config, "--stub", DIST / "tovemira-launcher-x64.exe", "-o", d / "wrapped.exe")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assert_signed_and_working(d / "wrapped.exe")
 
     def test_a_signal_to_tovemira_alone_ends_the_signer_and_all_it_started(self):
         # A service manager or `kill` signals tovemira's process, not its

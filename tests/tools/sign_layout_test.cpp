@@ -46,10 +46,10 @@ LauncherFile Read(const Bytes &file) { return ReadLauncherFile(file); }
 TEST(SignLayout, AimedCommentCoversTheTableAndTheArchiveStaysSound) {
     Bytes launcher = Launcher();
     UnsignedLauncher u = PrepareForSigning(launcher, nullptr);
-    EXPECT_EQ(u.bytes.size() % 8, 0u);
+    EXPECT_EQ(u.Whole().size() % 8, 0u);
     AimCommentAt(u, 1200);
-    Bytes signedFile = FakeSigned(u.bytes, 1200);
-    EXPECT_EQ(AppendedTableSize(u.bytes, signedFile), 1200u);
+    Bytes signedFile = FakeSigned(u.Whole(), 1200);
+    EXPECT_EQ(AppendedTableSize(u.Whole(), signedFile), 1200u);
     std::vector<std::string> notes;
     FinishSignedLauncher(signedFile, &notes);
     EXPECT_TRUE(notes.empty());
@@ -78,9 +78,9 @@ TEST(SignLayout, ANaiveSignatureIsReportedAndRemovedWhenSigningAgain) {
     UnsignedLauncher u = PrepareForSigning(naive, &notes);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("removed the existing signature (1,000 bytes)"), std::string::npos);
-    EXPECT_FALSE(ReadSignatureInfo(u.bytes, ReadPeImage(u.bytes)).present);
+    EXPECT_FALSE(ReadSignatureInfo(u.Whole(), ReadPeImage(u.Whole())).present);
     AimCommentAt(u, 1000);
-    Bytes again = FakeSigned(u.bytes, 1000);
+    Bytes again = FakeSigned(u.Whole(), 1000);
     FinishSignedLauncher(again, nullptr);
     EXPECT_TRUE(Read(again).archive.sound);
 }
@@ -88,7 +88,7 @@ TEST(SignLayout, ANaiveSignatureIsReportedAndRemovedWhenSigningAgain) {
 TEST(SignLayout, AStaleChecksumIsSetAndSaidSo) {
     UnsignedLauncher u = PrepareForSigning(Launcher(), nullptr);
     AimCommentAt(u, 64);
-    Bytes signedFile = FakeSigned(u.bytes, 64);
+    Bytes signedFile = FakeSigned(u.Whole(), 64);
     PeImage pe = ReadPeImage(signedFile);
     Put32(signedFile, PeChecksumOffset(pe), 1);
     EXPECT_FALSE(Read(signedFile).checksumWholeFile);
@@ -100,10 +100,10 @@ TEST(SignLayout, AStaleChecksumIsSetAndSaidSo) {
 
 TEST(SignLayout, ASignerThatChangesMoreThanItsTableIsRefused) {
     UnsignedLauncher u = PrepareForSigning(Launcher(), nullptr);
-    Bytes signedFile = FakeSigned(u.bytes, 64);
+    Bytes signedFile = FakeSigned(u.Whole(), 64);
     signedFile[0x300] ^= 1;
-    EXPECT_THROW(AppendedTableSize(u.bytes, signedFile), SignError);
-    EXPECT_THROW(AppendedTableSize(u.bytes, u.bytes), SignError);
+    EXPECT_THROW(AppendedTableSize(u.Whole(), signedFile), SignError);
+    EXPECT_THROW(AppendedTableSize(u.Whole(), u.Whole()), SignError);
 }
 
 TEST(SignLayout, ATableTooLargeForTheCommentIsRefused) {
@@ -123,9 +123,11 @@ TEST(SignLayout, WhatIsNoLauncherIsRefused) {
     const std::pair<const char *, Bytes> cases[] = {
         {"not a launcher: not a Windows executable", fixtures::Jar()},
         {"not a launcher: no archive is appended", fixtures::Stub()},
-        {"ZIP64 end record", zip64},
         {"1 bytes that are not part of the archive follow", trailing},
     };
+    // A ZIP64 archive keeps its plain end record last: its comment is
+    // extended as any other.
+    EXPECT_EQ(PrepareForSigning(zip64, nullptr).endRecord, zip64.size() - ZIP_END_SIZE);
     for (const auto &[message, file] : cases) {
         SCOPED_TRACE(message);
         try {

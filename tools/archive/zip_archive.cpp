@@ -1,14 +1,17 @@
 #include "tools/archive/zip_archive.h"
 
+#include "tools/base/digest.h"
 #include "tools/base/text_encoding.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace tovemira {
 
@@ -74,12 +77,6 @@ void ApplyZip64Extra(ByteView extra, CentralEntry &e, bool sizeMax, bool compres
     }
 }
 
-bool IsManifestName(const std::string &name, bool exact) {
-    if (exact) return name == MANIFEST_NAME;
-    return name.size() == strlen(MANIFEST_NAME) &&
-           std::equal(name.begin(), name.end(), MANIFEST_NAME,
-                      [](char a, char b) { return std::toupper((unsigned char)a) == b; });
-}
 
 std::optional<std::string> Inflate(ByteView in, uint64_t expected) {
     if (expected > MAX_MANIFEST) return std::nullopt;
@@ -241,18 +238,169 @@ private:
 };
 
 // The entry holding the class `mainClass` names: its path, or the same
-// under META-INF/versions/N/ of a multi-release archive.
+// under META-INF/versions/N/ of a multi-release archive. Of two entries of
+// one name Java uses the last.
 const CentralEntry *FindClass(const std::vector<CentralEntry> &entries, const std::string &mainClass) {
     std::string path = mainClass;
     std::replace(path.begin(), path.end(), '.', '/');
     path += ".class";
     const std::string versions = "META-INF/versions/";
-    for (const CentralEntry &e : entries)
-        if (e.name == path ||
-            (e.name.rfind(versions, 0) == 0 && e.name.size() > path.size() + versions.size() &&
-             e.name.compare(e.name.size() - path.size() - 1, std::string::npos, "/" + path) == 0))
-            return &e;
-    return nullptr;
+    const CentralEntry *exact = nullptr, *versioned = nullptr;
+    for (const CentralEntry &e : entries) {
+        if (e.name == path) exact = &e;
+        else if (e.name.rfind(versions, 0) == 0 && e.name.size() > path.size() + versions.size() &&
+                 e.name.compare(e.name.size() - path.size() - 1, std::string::npos, "/" + path) == 0)
+            versioned = &e;
+    }
+    return exact ? exact : versioned;
+}
+
+// The entry's data as the central directory places it, cut at the end of
+// the archive: Java reads a deflated entry only as far as its stream goes.
+ByteView EntryData(ByteView a, const CentralEntry &e) {
+    if (e.dataStart > a.size) return ByteView();
+    return ByteView(a.data + e.dataStart, size_t(std::min<uint64_t>(e.compressedSize, a.size - e.dataStart)));
+}
+
+// Feeds the entry's uncompressed bytes to `sha`; false when they cannot be
+// read (a stream that breaks off or holds more or less than its size).
+bool DigestEntry(ByteView a, const CentralEntry &e, Sha &sha) {
+    ByteView data = EntryData(a, e);
+    if (e.method == 0) {
+        if (data.size != e.size) return false;
+        sha.Add(data.data, data.size);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = const_cast<Bytef *>(data.data);
+    z.avail_in = uInt(std::min<size_t>(data.size, 0xFFFFFFFFu));
+    uint8_t out[64 << 10];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        sha.Add(out, sizeof out - z.avail_out);
+        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;
+    }
+    bool ok = rc == Z_STREAM_END && z.total_out == e.size;
+    inflateEnd(&z);
+    return ok;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
+           });
+}
+
+bool EndsNoCase(const std::string &name, std::string_view suffix) {
+    return name.size() >= suffix.size() && EqualsNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+}
+
+// An entry's bytes, stored or inflated; nothing when they cannot be read.
+std::optional<std::string> EntryText(ByteView a, const CentralEntry &e) {
+    ByteView data = EntryData(a, e);
+    if (e.flags & 1) return std::nullopt;
+    if (e.method == 0) return std::string(reinterpret_cast<const char *>(data.data), data.size);
+    if (e.method == 8) return Inflate(data, e.size);
+    return std::nullopt;
+}
+
+// The algorithm of a digest attribute "<algorithm><suffix>" that Java
+// checks and this reader computes: SHA-256 or SHA-1.
+std::optional<Sha::Kind> DigestKind(std::string_view attribute, std::string_view suffix) {
+    if (attribute.size() <= suffix.size() ||
+        !EqualsNoCase(attribute.substr(attribute.size() - suffix.size()), suffix))
+        return std::nullopt;
+    std::string_view algorithm = attribute.substr(0, attribute.size() - suffix.size());
+    if (EqualsNoCase(algorithm, "SHA-256")) return Sha::SHA256;
+    if (EqualsNoCase(algorithm, "SHA1") || EqualsNoCase(algorithm, "SHA-1")) return Sha::SHA1;
+    return std::nullopt;
+}
+
+bool DigestMatches(Sha::Kind kind, std::string_view bytes, const std::string &base64) {
+    return Base64Decode(base64) == ShaOf(kind, ByteView(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
+}
+
+// Java's check of a signature file against the manifest: the whole
+// manifest's digest, else that of its main section (a mismatch throws a
+// SecurityException) and of each section the file names (likewise).
+void CheckSignatureFile(const std::string &file, std::string_view manifestText, const ManifestReading &manifest,
+                        ArchiveReport &r) {
+    ManifestReading sf = ReadManifest(file);
+    for (const auto &[name, value] : sf.main.attributes) {
+        std::optional<Sha::Kind> kind = DigestKind(name, "-Digest-Manifest");
+        if (kind && DigestMatches(*kind, manifestText, value)) return;
+    }
+    const std::string refused = " changed after signing: java -jar refuses it with a SecurityException";
+    for (const auto &[name, value] : sf.main.attributes) {
+        std::optional<Sha::Kind> kind = DigestKind(name, "-Digest-Manifest-Main-Attributes");
+        std::string_view mainBytes = manifestText.substr(0, manifest.main.end);
+        if (kind && !DigestMatches(*kind, mainBytes, value)) {
+            r.problems.push_back("the manifest's main section was" + refused);
+            return;
+        }
+    }
+    for (const ManifestSection &signedSection : sf.sections) {
+        const ManifestSection *section = nullptr;
+        for (const ManifestSection &s : manifest.sections)
+            if (s.name == signedSection.name) section = &s;
+        if (!section) continue;
+        std::string_view bytes = manifestText.substr(section->start, section->end - section->start);
+        for (const auto &[name, value] : signedSection.attributes) {
+            std::optional<Sha::Kind> kind = DigestKind(name, "-Digest");
+            if (kind && !DigestMatches(*kind, bytes, value)) {
+                r.problems.push_back("entry " + NameText(section->name) + ": its manifest section was" + refused);
+                break;
+            }
+        }
+    }
+}
+
+// A signed archive (a signature file META-INF/X.SF beside its block
+// X.RSA, .DSA or .EC) is verified by Java as it is opened and its entries
+// are read: the signature file against the manifest, and each entry
+// against the SHA-256 or SHA-1 digest its manifest section gives. A
+// mismatch throws a SecurityException. The signature itself is not
+// checked here.
+void CheckSignedArchive(ByteView a, const std::vector<CentralEntry> &entries, std::string_view manifestText,
+                        const ManifestReading &manifest, ArchiveReport &r) {
+    std::unordered_map<std::string_view, const CentralEntry *> byName;   // the last of a name, as Java reads it
+    for (const CentralEntry &e : entries) byName[e.name] = &e;
+    bool signedArchive = false;
+    for (const CentralEntry &e : entries) {
+        if (e.name.size() < 12 || !EqualsNoCase(std::string_view(e.name).substr(0, 9), "META-INF/") ||
+            e.name.find('/', 9) != std::string::npos || !EndsNoCase(e.name, ".SF"))
+            continue;
+        std::string base = e.name.substr(0, e.name.size() - 3);
+        bool block = false;
+        for (const CentralEntry &b : entries)
+            block |= EqualsNoCase(b.name, base + ".RSA") || EqualsNoCase(b.name, base + ".DSA") ||
+                     EqualsNoCase(b.name, base + ".EC");
+        if (!block) continue;
+        signedArchive = true;
+        if (std::optional<std::string> file = EntryText(a, e)) CheckSignatureFile(*file, manifestText, manifest, r);
+    }
+    if (!signedArchive) return;
+    for (const ManifestSection &section : manifest.sections) {
+        auto found = byName.find(section.name);
+        const CentralEntry *entry = found == byName.end() ? nullptr : found->second;
+        if (!entry || (entry->flags & 1) || (entry->method != 0 && entry->method != 8)) continue;
+        for (const auto &[name, value] : section.attributes) {
+            std::optional<Sha::Kind> kind = DigestKind(name, "-Digest");
+            if (!kind) continue;
+            Sha sha(*kind);
+            bool read = DigestEntry(a, *entry, sha);
+            if (read && Base64Decode(value) == sha.Finish()) continue;
+            r.problems.push_back("entry " + NameText(entry->name) + ": " +
+                                 (read ? "its " + name + " in the signed manifest does not match its bytes (changed "
+                                                     "after signing?): java -jar refuses it with a SecurityException"
+                                       : "cannot be read to check its " + name));
+            break;
+        }
+    }
 }
 
 // The main class must be there (else a warning: a Class-Path archive may
@@ -266,7 +414,7 @@ void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const 
         return;
     }
     if ((e->flags & 1) || (e->method != 0 && e->method != 8) || e->size > MAX_MANIFEST) return;
-    ByteView data = a.Sub(e->dataStart, e->compressedSize, "the main class");
+    ByteView data = EntryData(a, *e);
     std::optional<std::string> bytes;
     if (e->method == 8) bytes = Inflate(data, e->size);
     else if (e->compressedSize == e->size) bytes = std::string(reinterpret_cast<const char *>(data.data), data.size);
@@ -275,6 +423,19 @@ void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const 
                              "describes it (" + std::to_string(e->compressedSize) + " bytes " +
                              (e->method == 8 ? "deflated" : "stored") + " to " + std::to_string(e->size) +
                              "): java -jar cannot load it");
+}
+
+// The manifest's bytes, or nothing with the problem noted.
+std::optional<std::string> ManifestText(ByteView a, const CentralEntry &m, ArchiveReport &r) {
+    ByteView data = EntryData(a, m);
+    std::optional<std::string> text;
+    if (m.flags & 1) r.problems.push_back("the manifest is encrypted");
+    else if (m.method == 0) text = std::string(reinterpret_cast<const char *>(data.data), data.size);
+    else if (m.method == 8) {
+        text = Inflate(data, m.size);
+        if (!text) r.problems.push_back("the manifest cannot be inflated");
+    } else r.problems.push_back("the manifest uses compression method " + std::to_string(m.method));
+    return text;
 }
 
 }  // namespace
@@ -319,11 +480,27 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
                         "): java -jar cannot open it");
                 return r;
             }
+            uint64_t entries64 = a.U64(at + 32, "zip64 end record");
+            uint64_t size64 = a.U64(at + 40, "zip64 end record");
+            uint64_t offset64 = a.U64(at + 48, "zip64 end record");
+            // Java takes the ZIP64 record only where each field of the end
+            // record is all ones or the same value.
+            if ((end.entries != 0xFFFF && end.entries != entries64) ||
+                (end.directorySize != 0xFFFFFFFF && end.directorySize != size64) ||
+                (end.directoryOffset != 0xFFFFFFFF && end.directoryOffset != offset64)) {
+                problem("the end record gives " + std::to_string(end.entries) + " entries, " +
+                        std::to_string(end.directorySize) + " bytes of directory at " +
+                        std::to_string(end.directoryOffset) + "; the ZIP64 end record " + std::to_string(entries64) +
+                        ", " + std::to_string(size64) + " at " + std::to_string(offset64) +
+                        ": Java ignores a ZIP64 record the end record contradicts and cannot open the archive "
+                        "(a field that moved to the ZIP64 record must be all ones, 0xFFFF or 0xFFFFFFFF)");
+                return r;
+            }
             r.zip64LocatorField = field;
             r.zip64End = at;
-            end.entries = a.U64(at + 32, "zip64 end record");
-            end.directorySize = a.U64(at + 40, "zip64 end record");
-            end.directoryOffset = a.U64(at + 48, "zip64 end record");
+            end.entries = entries64;
+            end.directorySize = size64;
+            end.directoryOffset = offset64;
             directoryEnd = at;
         } else if (zip64) {
             problem("the end record needs a ZIP64 record, which is missing");
@@ -331,17 +508,28 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
         }
         r.entries = end.entries;
 
-        if (end.directoryOffset > directoryEnd || end.directorySize != directoryEnd - end.directoryOffset) {
+        // As Java finds it: the directory ends where the end record starts,
+        // and the archive starts where the directory's offset says, which
+        // may differ from where its bytes start (a prefix whose offsets were
+        // never adjusted, as `cat stub app.jar` makes).
+        if (end.directorySize > directoryEnd || end.directoryOffset > base + (directoryEnd - end.directorySize)) {
             problem("the central directory is not where the end record says (offset " +
                     std::to_string(end.directoryOffset) + ", size " + std::to_string(end.directorySize) +
                     ", end record at " + std::to_string(directoryEnd) +
-                    "): offsets are not relative to the archive's first byte");
+                    "): offsets are not relative to the archive's first byte, nor to a start before it that Java "
+                    "could find; java -jar cannot open the archive");
             return r;
         }
+        uint64_t directoryStart = directoryEnd - end.directorySize;
+        r.offsetBase = int64_t(directoryStart) - int64_t(end.directoryOffset);
+        auto inArchive = [&](uint64_t offset) -> uint64_t {
+            int64_t at = int64_t(std::min<uint64_t>(offset, INT64_MAX / 2)) + r.offsetBase;
+            return at < 0 ? UINT64_MAX : uint64_t(at);
+        };
 
         std::vector<CentralEntry> entries;
         std::vector<std::string> entryProblems;
-        uint64_t at = end.directoryOffset;
+        uint64_t at = directoryStart;
         while (at < directoryEnd) {
             if (!a.Has(at, CENTRAL_SIZE) || a.U32(at, "central directory") != SIG_CENTRAL) {
                 problem("central directory entry " + std::to_string(entries.size() + 1) + " is damaged");
@@ -371,16 +559,21 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             at = next;
         }
         if (entries.size() != end.entries)
-            problem("the end record counts " + std::to_string(end.entries) + " entries, the central directory holds " +
-                    std::to_string(entries.size()));
+            r.warnings.push_back("the end record counts " + std::to_string(end.entries) +
+                                 " entries, the central directory holds " + std::to_string(entries.size()) +
+                                 " (Java counts the directory's)");
 
-        const CentralEntry *manifest = nullptr;
+        const CentralEntry *manifest = nullptr, *firstManifest = nullptr;
         LocalHeaders headers(a, readAt);
         for (CentralEntry &e : entries) {
-            std::optional<LocalHeaders::Header> local = headers.At(e.localOffset);
+            std::optional<LocalHeaders::Header> local = headers.At(inArchive(e.localOffset));
             if (!local) {
                 problem("the local header of " + e.name + " is not at offset " + std::to_string(e.localOffset) +
-                        ": offsets are not relative to the archive's first byte");
+                        (r.offsetBase ? " (counted from " + std::to_string(r.offsetBase) +
+                                            " bytes into the archive, where its central directory's offset puts "
+                                            "the start)"
+                                      : std::string()) +
+                        ": java -jar cannot read it");
                 return r;
             }
             e.dataStart = local->dataStart;
@@ -392,42 +585,48 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
             stated.compressedSize = local->compressedSize;
             stated.size = local->size;
             CompareLocalHeader(e, stated, local->extraFault, r.warnings);
-            if (e.dataStart > end.directoryOffset || e.compressedSize > end.directoryOffset - e.dataStart) {
-                problem("the data of " + e.name + " runs into the central directory");
-                return r;
+            if (e.dataStart > directoryStart || e.compressedSize > directoryStart - e.dataStart)
+                r.warnings.push_back("the data of " + NameText(e.name) + " as the central directory gives its size (" +
+                                     std::to_string(e.compressedSize) + " bytes) runs into the central directory");
+            // Java's JarFile reads the last entry of the name, its launcher
+            // library the first; the name is compared as it is.
+            if (e.name == MANIFEST_NAME) {
+                if (!firstManifest) firstManifest = &e;
+                manifest = &e;
             }
-            if (!manifest && IsManifestName(e.name, true)) manifest = &e;
         }
-        for (const CentralEntry &e : entries)
-            if (!manifest && IsManifestName(e.name, false)) manifest = &e;
 
         r.sound = r.problems.empty();
         r.problems.insert(r.problems.end(), entryProblems.begin(), entryProblems.end());
         if (!manifest) {
-            problem("no manifest (" + std::string(MANIFEST_NAME) + ")");
+            std::string other;
+            for (const CentralEntry &e : entries)
+                if (EqualsNoCase(e.name, MANIFEST_NAME)) other = "; " + NameText(e.name) + " is there, but Java looks the name up exactly as written";
+            problem("no manifest (" + std::string(MANIFEST_NAME) + other + ")");
             return r;
         }
         r.hasManifest = true;
-        ByteView data = a.Sub(manifest->dataStart, manifest->compressedSize, "the manifest");
-        std::optional<std::string> text;
-        if (manifest->flags & 1) {
-            problem("the manifest is encrypted");
-            return r;
-        } else if (manifest->method == 0) {
-            text = std::string(reinterpret_cast<const char *>(data.data), data.size);
-        } else if (manifest->method == 8) {
-            text = Inflate(data, manifest->size);
-            if (!text) {
-                problem("the manifest cannot be inflated");
+        std::optional<ManifestReading> reading;
+        std::string manifestText;
+        for (const CentralEntry *m : {firstManifest, manifest}) {
+            std::optional<std::string> text = ManifestText(a, *m, r);
+            if (!text) return r;
+            manifestText = std::move(*text);
+            reading = ReadManifest(manifestText);
+            if (!reading->fault.empty()) {
+                problem("Java cannot read the manifest" +
+                        std::string(m != manifest ? " (the first of two, which the launcher library reads)" : "") + ": " +
+                        reading->fault);
                 return r;
             }
-        } else {
-            problem("the manifest uses compression method " + std::to_string(manifest->method));
-            return r;
+            if (m == manifest) break;
         }
-        r.mainClass = ManifestMainClass(*text);
-        if (!r.mainClass) problem("the manifest has no Main-Class");
+        r.mainClass = reading->mainClass;
+        if (!r.mainClass)
+            problem(std::string("the manifest has no Main-Class") +
+                    (reading->lastLineIgnored ? " (its last line has no line end, and Java passes over such a line)" : ""));
         else CheckMainClass(a, entries, *r.mainClass, r);
+        CheckSignedArchive(a, entries, manifestText, *reading, r);
     } catch (const FormatError &e) {
         problem(e.what());
         r.sound = false;
@@ -435,31 +634,116 @@ ArchiveReport InspectArchive(ByteView a, uint64_t base, const ArchiveReadAt &rea
     return r;
 }
 
-std::optional<std::string> ManifestMainClass(std::string_view m) {
-    // Split into logical lines of the main section (up to the first empty line).
-    std::vector<std::string> lines;
+namespace {
+
+// One header line of a manifest (not empty, no line end) into `r`.
+struct ManifestParser {
+    ManifestReading &r;
+    enum { MAIN, SECTION, BETWEEN } where = MAIN;
+    std::string *value = nullptr;   // the header a continuation line extends
+    std::string split;              // why the last section ended without an empty line
+
+    // An empty line ending at `at` ends the section it follows.
+    void EndSection(size_t at) {
+        if (where == MAIN) r.main.end = at;
+        else if (where == SECTION) r.sections.back().end = at;
+        where = BETWEEN;
+        value = nullptr;
+    }
+
+    void Line(std::string_view line, size_t start, const std::string &lineText) {
+        if (line[0] == ' ') {
+            if (!value) r.fault = lineText + " continues a header that is not there" + split;
+            else *value += std::string(line.substr(1));
+            return;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon + 1 >= line.size() || line[colon + 1] != ' ') {
+            r.fault = lineText + " is no header \"Name: value\" (a colon and a blank)";
+            return;
+        }
+        std::string name(line.substr(0, colon));
+        bool valid = !name.empty() && name.size() <= 70 && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum((unsigned char)c) || c == '-' || c == '_';
+        });
+        if (!valid) {
+            r.fault = lineText + ": " + NameText(name.substr(0, 80)) +
+                      " is not an attribute name (1 to 70 letters, digits, '-' or '_')";
+            return;
+        }
+        std::string text(line.substr(colon + 2));
+        if (where == BETWEEN) {
+            if (!EqualsNoCase(name, "Name")) {
+                r.fault = lineText + " starts a section with " + name + ", not Name" + split;
+                return;
+            }
+            where = SECTION;
+            r.sections.push_back({text, {}, start, start});
+            value = &r.sections.back().name;
+        } else if (where == SECTION) {
+            r.sections.back().attributes.emplace_back(name, text);
+            value = &r.sections.back().attributes.back().second;
+        } else {
+            r.main.attributes.emplace_back(name, text);
+            value = &r.main.attributes.back().second;
+        }
+    }
+};
+
+}  // namespace
+
+ManifestReading ReadManifest(std::string_view m) {
+    // Java reads a line into a buffer of 512 bytes up to its first line-end
+    // byte; when that is a CR in the buffer's last byte, the LF after it
+    // reads as an empty line of its own.
+    const size_t BUFFER = 512;
+    ManifestReading r;
+    if (m.substr(0, 3) == "\xEF\xBB\xBF") {
+        r.fault = "it starts with a UTF-8 byte-order mark, which Java reads as part of the first attribute's name";
+        return r;
+    }
+    ManifestParser parser{r};
     size_t i = 0;
-    while (i < m.size()) {
+    for (int number = 1; i < m.size() && r.fault.empty(); ++number) {
         size_t eol = m.find_first_of("\r\n", i);
-        std::string_view line = m.substr(i, eol == std::string_view::npos ? std::string_view::npos : eol - i);
-        if (eol == std::string_view::npos) i = m.size();
-        else i = eol + ((m[eol] == '\r' && eol + 1 < m.size() && m[eol + 1] == '\n') ? 2 : 1);
-        if (line.empty()) break;
-        if (line[0] == ' ' && !lines.empty()) lines.back() += std::string(line.substr(1));
-        else lines.emplace_back(line);
+        std::string lineText = "line " + std::to_string(number);
+        if (eol == std::string_view::npos) {
+            // Java passes over a last line without its line end; the
+            // launcher library refuses one that continues a header.
+            if (m[i] == ' ' && parser.value) r.fault = lineText + " continues a header but has no line end";
+            else r.lastLineIgnored = true;
+            break;
+        }
+        if (eol - i + 1 > BUFFER) {
+            r.fault = lineText + " is " + std::to_string(eol - i) + " bytes long before its line end; Java reads at most " +
+                      std::to_string(BUFFER - 1);
+            break;
+        }
+        bool crlf = m[eol] == '\r' && eol + 1 < m.size() && m[eol + 1] == '\n';
+        std::string_view line = m.substr(i, eol - i);
+        size_t start = i;
+        i = eol + (crlf ? 2 : 1);
+        if (line.empty()) parser.EndSection(i);
+        else parser.Line(line, start, lineText);
+        parser.split.clear();
+        if (crlf && line.size() + 2 > BUFFER) {
+            parser.EndSection(i);
+            parser.split = " (the line before is " + std::to_string(line.size()) +
+                           " bytes long: its LF lies past Java's 512-byte line buffer and reads as an empty line, "
+                           "which ends the section)";
+        }
     }
-    const std::string key = "main-class:";
-    for (const std::string &line : lines) {
-        if (line.size() < key.size()) continue;
-        bool match = std::equal(key.begin(), key.end(), line.begin(),
-                                [](char k, char c) { return k == std::tolower((unsigned char)c); });
-        if (!match) continue;
-        std::string value = line.substr(key.size());
-        value.erase(0, value.find_first_not_of(' '));
-        if (value.empty()) return std::nullopt;
-        return value;
+    if (parser.where == ManifestParser::MAIN) r.main.end = m.size();
+    else if (parser.where == ManifestParser::SECTION) r.sections.back().end = m.size();
+    for (const auto &[name, text] : r.main.attributes) {
+        if (!EqualsNoCase(name, "Main-Class")) continue;
+        size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+        if (first == std::string::npos) r.mainClass.reset();
+        else r.mainClass = text.substr(first, last - first + 1);
     }
-    return std::nullopt;
+    return r;
 }
+
+std::optional<std::string> ManifestMainClass(std::string_view m) { return ReadManifest(m).mainClass; }
 
 }  // namespace tovemira

@@ -1,6 +1,10 @@
 // Checking a ZIP archive in Java archive form: its end records, the offsets
-// of its central directory and local headers (relative to the archive's own
-// first byte), and the Main-Class attribute of its manifest.
+// of its central directory and local headers, the manifest and its
+// Main-Class attribute, and the entry digests of a signed archive. Offsets
+// are taken as Java takes them: the central directory ends where the end
+// record starts, and the local header offsets count from where the
+// directory's own offset says the archive starts (so a prefix whose offsets
+// were never adjusted is read as Java reads it).
 //
 // One offset is different: the ZIP64 end locator's offset of the ZIP64 end
 // record. Java finds the ZIP64 end record through it as a position in the
@@ -40,6 +44,10 @@ struct ArchiveReport {
     // archive, and the ZIP64 end record's position in the archive.
     std::optional<uint64_t> zip64LocatorField;
     uint64_t zip64End = 0;
+    // Where the local header offsets count from, relative to the archive's
+    // first byte: 0, or the length of a prefix whose offsets were never
+    // adjusted (Java compensates).
+    int64_t offsetBase = 0;
 };
 
 // Copies [offset, offset + count) of the archive into `into`; false when
@@ -66,9 +74,33 @@ ArchiveReport InspectArchive(ByteView archive, uint64_t base = 0, const ArchiveR
 // through the file.
 ArchiveReport InspectArchive(const FileContent &jar);
 
+// A manifest read as java -jar reads it: by java.util.jar.Manifest's rules
+// (lines of at most 512 bytes with their line end, each header
+// "Name: value" with a blank after the colon and a name of 1 to 70 letters,
+// digits, '-' or '_', continuation lines starting with one blank, sections
+// after the main one starting with "Name: "), and a last line without its
+// line end passed over as Java does (the launcher library refuses one that
+// continues a header).
+struct ManifestSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    size_t start = 0, end = 0;   // its bytes, the empty line that ends it included
+};
+
+struct ManifestReading {
+    std::string fault;                       // why Java cannot read it; "" when it can
+    std::optional<std::string> mainClass;    // the main section's last Main-Class, trimmed
+    bool lastLineIgnored = false;            // a last line without its line end was passed over
+    ManifestSection main;                    // the main section (no name)
+    std::vector<ManifestSection> sections;   // the sections after the main one
+};
+
+ManifestReading ReadManifest(std::string_view manifest);
+
 // The value of the Main-Class attribute in the main section of a manifest,
-// or nothing. Continuation lines (starting with one blank) are joined;
-// attribute names compare without regard to case.
+// or nothing: the last one, as Java takes it. Continuation lines (starting
+// with one blank) are joined; attribute names compare without regard to
+// case.
 std::optional<std::string> ManifestMainClass(std::string_view manifest);
 
 }  // namespace tovemira

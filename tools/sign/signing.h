@@ -17,7 +17,9 @@
 #include "tools/sign/signer.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,18 +37,34 @@ struct SignResult {
     std::vector<std::string> notes;
 };
 
+// Reads [offset, offset + count) of a file into `into`; false when it cannot.
+using RangeReader = std::function<bool(uint64_t offset, uint8_t *into, size_t count)>;
+
 // A launcher made ready for signing: any old signature removed, padded to a
-// multiple of 8, and where its archive's end record is.
+// multiple of 8, and where its archive's end record is. Only its headers
+// and its tail are held in memory; the bytes between stay in the input
+// (a file of any size costs the same memory).
 struct UnsignedLauncher {
-    Bytes bytes;
+    Bytes head;                 // [0, head.size()): the headers, the security entry cleared
+    ByteView middle;            // [head.size(), endRecord) of the input
+    const FileContent *file = nullptr;   // the input, when `middle` lies in a file
+    std::shared_ptr<const Bytes> owned;  // the input's copy, when given as bytes
     uint64_t endRecord = 0;     // file offset of the archive's end record
+    Bytes tail;                 // from the end record: its comment and the padding
     uint64_t commentBase = 0;   // comment bytes before the certificate table
+
+    uint64_t Size() const { return endRecord + tail.size(); }
+    std::vector<OutputPart> Parts() const;
+    bool ReadAt(uint64_t offset, uint8_t *into, size_t count) const;
+    Bytes Whole() const;
 };
 
 // Prepares `file` (a launcher, signed or not). Throws FormatError (without
-// the file name) for a file that is not a launcher, an archive with a ZIP64
-// end record, data behind the archive or a comment that leaves no room.
+// the file name) for a file that is not a launcher, data behind the archive
+// or a comment that leaves no room. The first keeps a copy of `file`; the
+// second reads from `file` as long as the result is used.
 UnsignedLauncher PrepareForSigning(ByteView file, std::vector<std::string> *notes);
+UnsignedLauncher PrepareForSigning(const FileContent &file, std::vector<std::string> *notes);
 
 // Sets the comment length of the end record to cover `tableSize` bytes
 // after the prepared file. Throws FormatError when the comment would exceed
@@ -57,6 +75,7 @@ void AimCommentAt(UnsignedLauncher &launcher, uint64_t tableSize);
 // make `signed`. Throws SignError when the signer changed anything but the
 // checksum and the security entry, or did not leave its table last.
 uint64_t AppendedTableSize(ByteView prepared, ByteView signedFile);
+uint64_t AppendedTableSize(const UnsignedLauncher &prepared, const FileContent &signedFile);
 
 // Checks a signed launcher before it is written: the archive's comment ends
 // exactly at the end of the file, the certificate table is last and holds no
@@ -64,6 +83,11 @@ uint64_t AppendedTableSize(ByteView prepared, ByteView signedFile);
 // signer left it stale (the checksum lies outside the signed digest) and
 // says so in `notes`. Throws SignError.
 void FinishSignedLauncher(Bytes &signedFile, std::vector<std::string> *notes);
+
+// The same over a signed file read in pieces: the PE checksum to set, or
+// nothing when it is right.
+std::optional<uint32_t> CheckSignedLauncher(ByteView signedFile, const RangeReader &read,
+                                            std::vector<std::string> *notes);
 
 // Signs the launcher `input` into `output` (the same path to sign in place)
 // with `signer`, through files in a scratch directory and a temporary file
