@@ -35,3 +35,16 @@ int TextCopy(char *dst, size_t size, const char *src)
     dst[0] = '\0';
     return TextAppend(dst, size, src);
 }
+
+int TextEqualNoCase(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        x = (unsigned char)(x - 'a' < 26u ? x - 32 : x);
+        y = (unsigned char)(y - 'a' < 26u ? y - 32 : y);
+        if (x != y)
+            return 0;
+        if (x == '\0')
+            return 1;
+    }
+}

@@ -16,4 +16,8 @@ int TextAppend(char *dst, size_t size, const char *src);
 // Appends the first count bytes of src (stopping early at a NUL).
 int TextAppendCount(char *dst, size_t size, const char *src, size_t count);
 
+// 1 when a and b hold the same text with ASCII letters compared without
+// their case (as Windows compares paths; other bytes must be equal).
+int TextEqualNoCase(const char *a, const char *b);
+
 #endif

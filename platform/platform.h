@@ -215,6 +215,14 @@ int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code);
 // looked up at run time: Windows 7 and later). Returns 1 when it was set.
 int PlatformSetAppUserModelId(const uint16_t *id);
 
+// Makes the process per-monitor DPI-aware, as the runtime's own javaw.exe
+// declares itself from Java 9 on: user32's SetProcessDpiAwarenessContext
+// (Windows 10 1703 and later), else shcore's SetProcessDpiAwareness (8.1
+// and later), both looked up at run time. The first call found decides; it
+// fails (access denied) when the manifest has set the awareness already,
+// which then stays. Returns 1 when the awareness was set.
+int PlatformSetPerMonitorDpiAware(void);
+
 // ---------------------------------------------------------------- registry (read only)
 
 // The access rights a key is opened with (KEY_QUERY_VALUE,

@@ -1,41 +1,48 @@
 #include "properties/properties.h"
 
+#include "core/trace.h"
+
 #include <string.h>
 
-// Finds property `id` and the length of its text (the bytes before the first
-// NUL). Returns its data, or null when missing; *length is set to the text's
-// length, or to the recorded size with *terminated 0 when no NUL lies within it.
-static const char *FindPropertyText(PlatformModule module, uint16_t id, size_t *length, int *terminated)
+// Finds property `id` into *data and the length of its text (the bytes
+// before the first NUL). Returns 1; 0 when missing; PROPERTY_TOO_LONG when no
+// NUL lies within its recorded size: a value so stored is malformed, whoever
+// reads it.
+static int FindPropertyText(PlatformModule module, uint16_t id, const char **data, size_t *length)
 {
     uint32_t recorded = 0;
-    const char *data = (const char *)PlatformFindProperty(module, id, &recorded);
-    if (data == nullptr)
-        return nullptr;
-    const char *nul = (const char *)memchr(data, '\0', recorded);
-    *terminated = nul != nullptr;
-    *length = nul != nullptr ? (size_t)(nul - data) : recorded;
-    return data;
+    *data = (const char *)PlatformFindProperty(module, id, &recorded);
+    if (*data == nullptr)
+        return 0;
+    const char *nul = (const char *)memchr(*data, '\0', recorded);
+    if (nul == nullptr) {
+        TraceNumber("property stored without its NUL, taken as malformed", id);
+        return PROPERTY_TOO_LONG;
+    }
+    *length = (size_t)(nul - *data);
+    return 1;
 }
 
 int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
+    const char *data;
     size_t length = 0;
-    int terminated = 0;
-    const char *data = FindPropertyText(module, id, &length, &terminated);
-    if (data == nullptr)
-        return 0;
-    if (!terminated || length + 1 > size)
+    int found = FindPropertyText(module, id, &data, &length);
+    if (found != 1)
+        return found;
+    if (length + 1 > size) {
+        TraceNumber("property longer than its room", id);
         return PROPERTY_TOO_LONG;
+    }
     memcpy(dst, data, length + 1);
     return 1;
 }
 
 int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
+    const char *data;
     size_t length = 0;
-    int terminated = 0;
-    const char *data = FindPropertyText(module, id, &length, &terminated);
-    if (data == nullptr || size == 0)
+    if (FindPropertyText(module, id, &data, &length) != 1 || size == 0)
         return 0;
     if (length > size - 1)
         length = size - 1;

@@ -22,23 +22,14 @@ static int JoinPath(char path[PATH_SIZE], const char *dir, const char *name)
 static int EndsInExe(const char *name)
 {
     size_t length = strlen(name);
-    if (length < 4)
-        return 0;
-    const char *ext = name + length - 4;
-    static const char lower[] = ".exe";
-    for (int i = 0; i < 4; i++) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != lower[i])
-            return 0;
-    }
-    return 1;
+    return length >= 4 && TextEqualNoCase(name + length - 4, ".exe");
 }
 
-// Deletes the executables in the alias directory; files that cannot be
-// deleted stay, directories and other files are never touched.
-static void ClearAliasDirectory(const char *aliasDir)
+// Deletes the executables in the alias directory but the one named `own`,
+// which the copy replaces (another start of the same launcher may be about
+// to start it); files that cannot be deleted (running) stay, directories and
+// other files are never touched.
+static void ClearAliasDirectory(const char *aliasDir, const char *own)
 {
     char pattern[PATH_SIZE];
     if (!JoinPath(pattern, aliasDir, "*.exe"))
@@ -49,7 +40,7 @@ static void ClearAliasDirectory(const char *aliasDir)
         return;
     do {
         entry.name[sizeof entry.name - 1] = '\0';
-        if (entry.isDirectory || !EndsInExe(entry.name))
+        if (entry.isDirectory || !EndsInExe(entry.name) || TextEqualNoCase(entry.name, own))
             continue;
         char victim[PATH_SIZE];
         if (JoinPath(victim, aliasDir, entry.name))
@@ -110,7 +101,8 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     fits &= RuntimeExePath(source, sizeof source);
     fits &= JoinPath(dirs.bin, runtimePath, "bin");
     fits &= JoinPath(aliasDir, runtimePath, ALIAS_DIR_NAME);
-    fits &= JoinPath(aliasFile, aliasDir, launcherPath + dirLength + 1);
+    const char *name = launcherPath + dirLength + 1;
+    fits &= JoinPath(aliasFile, aliasDir, name);
     if (!fits || strlen(aliasFile) > PROGRAM_PATH_MAX || strlen(aliasFile) >= size) {
         RuntimeExePath(runtimePath, size);
         return;
@@ -120,7 +112,7 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     PlatformFileStatus status;
     if (PlatformStat(aliasDir, &status)) {
         launchState.fileStatus = status;
-        ClearAliasDirectory(aliasDir);
+        ClearAliasDirectory(aliasDir, name);
     } else if (!PlatformMakeDir(aliasDir)) {
         RuntimeExePath(runtimePath, size);
         return;
@@ -128,8 +120,10 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
 
     // Since Java 7 javaw.exe imports DLLs of its own bin (jli.dll, and the
     // C runtime's since Java 9): the copy starts only with them beside it.
-    if (CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs))
+    if (CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs)) {
+        TextCopy(launchState.aliasOf, sizeof launchState.aliasOf, source);
         TextCopy(runtimePath, size, aliasFile);
-    else
+    } else {
         RuntimeExePath(runtimePath, size);
+    }
 }

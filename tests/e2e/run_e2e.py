@@ -141,6 +141,8 @@ class Run:
             fixtures.store_property(target, prop_id, text)
         for type_id, res_id in row.dropped:
             fixtures.drop_resource(target, type_id, res_id)
+        for prop_id, rva, size in row.misplaced:
+            fixtures.misplace_resource(target, prop_id, rva, size)
         if row.sign:
             shutil.copy(target, os.path.join(cfg_dir, "unsigned.exe"))
             fixtures.sign(self.tovemira, target, *self.signing_key())

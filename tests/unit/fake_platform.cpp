@@ -88,11 +88,13 @@ std::string OnCurrentDrive(const std::string &path)
 
 } // namespace
 
-std::string FakeKeyOf(const std::string &path)
+// The path from the root, "." and ".." resolved, "\\" throughout, in its
+// own letter case, as GetFullPathName gives it.
+static std::string FullPathOf(const std::string &path)
 {
     std::vector<std::string> parts;
     std::string part;
-    std::string text = Lower(OnCurrentDrive(path)) + "\\";
+    std::string text = OnCurrentDrive(path) + "\\";
     for (char c : text) {
         if (c != '\\' && c != '/') {
             part += c;
@@ -110,6 +112,11 @@ std::string FakeKeyOf(const std::string &path)
     for (size_t i = 0; i < parts.size(); i++)
         key += (i ? "\\" : "") + parts[i];
     return key;
+}
+
+std::string FakeKeyOf(const std::string &path)
+{
+    return Lower(FullPathOf(path));
 }
 
 void FakeReset()
@@ -345,6 +352,12 @@ int FakeJliLaunch(int argc, char **argv, int jargc, const char **jargv, int appc
 
 } // namespace
 
+int PlatformSetPerMonitorDpiAware(void)
+{
+    fake.dpiAwareCalls++;
+    return 1;
+}
+
 int PlatformSetDllDirectory(const char *dir)
 {
     fake.dllDirectories.push_back(dir != nullptr ? dir : "");
@@ -362,7 +375,7 @@ void *PlatformLaunchEntry(PlatformModule module)
 // The full form is the fake's normalised key (lower case).
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {
-    std::string full = FakeKeyOf(path);
+    std::string full = FullPathOf(path);
     if (fake.fullPathFails || full.size() + 1 > size)
         return 0;
     std::memcpy(buf, full.c_str(), full.size() + 1);
@@ -606,7 +619,7 @@ void PlatformFindClose(intptr_t handle)
 
 PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine)
 {
-    if (fake.spawnFails)
+    if (fake.spawnFails || fake.spawnFailsFor.count(FakeKeyOf(program)))
         return PLATFORM_SPAWN_FAILED;
     fake.spawns.push_back({program, quotedProgram, argumentLine, fake.currentDirectory});
     return (PlatformProcess)(0x5000 + fake.spawns.size());

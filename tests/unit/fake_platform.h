@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,7 @@ struct FakePlatform {
 
     // processes
     bool spawnFails = false;
+    std::set<std::string> spawnFailsFor;   // programs (FakeKeyOf) whose start fails
     std::string spawnErrorText = "No such file or directory";
     uint32_t lastError = 0;          // PlatformLastError: set by a test, or by a fake call that fails as Windows does
     std::vector<FakeSpawn> spawns;
@@ -155,6 +157,7 @@ struct FakePlatform {
     // app user model ids set; absent: the call is not there (before Windows 7)
     std::vector<std::u16string> appUserModelIds;
     bool appUserModelIdAbsent = false;
+    int dpiAwareCalls = 0;                    // PlatformSetPerMonitorDpiAware
 
     // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path: the view
     // a key opened without view bits sees, and the 64-bit view

@@ -161,6 +161,35 @@ TEST_F(ProcessAliasTest, TheCopyReplacesAnAliasTheCleanUpLeaves)
     EXPECT_EQ(FakeFind(kAliasDir + "\\tool.bin")->size, kJavawSize);
 }
 
+// Starts of one launcher at the same moment share its alias: the clean-up
+// never deletes the copy under the launcher's own name (another start may be
+// about to start it; this start's copy replaces it anyway).
+TEST_F(ProcessAliasTest, TheCleanUpLeavesTheCopyUnderTheLaunchersOwnName)
+{
+    FakeAddFile(kAliasDir + "\\TOOL.EXE", kJavawSize);
+    FakeAddFile(kAliasDir + "\\old.exe", 10);
+
+    EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+    EXPECT_EQ(fake.deletedFiles, Names{kAliasDir + "\\old.exe"});
+}
+
+// A copy that fails to start (another start is rewriting it, or removed
+// it) gives way to javaw.exe without a message; javaw.exe that fails too is
+// reported as before.
+TEST_F(ProcessAliasTest, ACopyThatFailsToStartFallsBackToJavawSilently)
+{
+    fake.spawnFailsFor.insert(FakeKeyOf(kAliasDir + "\\tool.exe"));
+    EXPECT_EQ(Program(), kJavaw);
+    ASSERT_EQ(fake.spawns.size(), 1u);
+    EXPECT_EQ(fake.spawns[0].quotedProgram, "\"" + kJavaw + "\"");
+
+    SetUp();
+    fake.spawnFailsFor = {FakeKeyOf(kAliasDir + "\\tool.exe"), FakeKeyOf(kJavaw)};
+    EXPECT_EQ(Launch(), 1);
+    ASSERT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.messageBoxes[0].text.rfind(MSG_SPAWN_FAILED, 0), 0u);
+}
+
 TEST_F(ProcessAliasTest, WithTheFlagOffNothingOnDiskIsTouched)
 {
     FakeSetProperty(PROP_PROCESS_ALIAS, "false");

@@ -88,6 +88,22 @@ void PathsLeaveRoom(RuleFindings &f) {
     }
 }
 
+// The launcher joins runtime_dir and working_dir to its own directory: a
+// value from a root or a drive (C:\Java, D:data, \\server\share, \rooted)
+// would name no directory at all.
+void PathsAreRelative(RuleFindings &f) {
+    for (uint16_t id : {PROP_RUNTIME_DIR, PROP_WORK_DIR}) {
+        const std::string *text = f.Stored(id);
+        if (!text) continue;
+        bool rooted = !text->empty() && ((*text)[0] == '\\' || (*text)[0] == '/');
+        bool drive = text->size() >= 2 && (*text)[1] == ':' && std::isalpha(static_cast<unsigned char>((*text)[0]));
+        if (rooted || drive)
+            f.Problem(PropertyName(id) + ": " + Shown(*text) +
+                      " is absolute or names a drive, but the launcher takes it relative to its own folder "
+                      "(\"jre\", \"..\\data\"); write the path from the launcher's folder");
+    }
+}
+
 // A console launcher never shows a splash: each splash setting is refused.
 void ConsoleShowsNoSplash(RuleFindings &f) {
     if (!f.settings.console) return;
@@ -212,7 +228,8 @@ void InProcessSettings(RuleFindings &f) {
 // The table: each rule adds its findings.
 using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
-                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings,
+                      PathsAreRelative};
 
 }  // namespace
 
