@@ -45,10 +45,8 @@ static int RuntimeAbove(const char *launcherPath, int dirLength, const char *bin
         char candidate[PATH_SIZE], probe[PATH_SIZE];
         PlatformFileStatus status;
         if (FullPathOf(candidate, launcherPath, (size_t)dirLength, below)
-            && FullPathOf(probe, candidate, sizeof candidate, "\\java.dll") && PlatformStat(probe, &status)) {
-            TraceText("runtime above the launcher", candidate);
+            && FullPathOf(probe, candidate, sizeof candidate, "\\java.dll") && PlatformStat(probe, &status))
             return TextEqualNoCase(candidate, bin) ? 1 : -1;
-        }
     }
     return 0;
 }
@@ -61,7 +59,7 @@ static uint32_t ReleaseMajor(void)
     JavaVersion version;
     uint32_t major = ReleaseVersion(launchState.runtimePath, text) && ParseJavaVersion(text, &version)
                          ? version.part[0] : 0;
-    TraceNumber("runtime's major version (release)", major);
+    TraceNumber("release major", major);
     return major;
 }
 
@@ -86,7 +84,7 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
     uint32_t major = ReleaseMajor();
     int above = RuntimeAbove(launcherPath, dirLength, bin);
     if (above < 0 || (above == 0 && major < 9) || !PlatformSetDllDirectory(bin)) {
-        TraceText("in-process refused, started spawned", bin);
+        TraceText("in-process refused", bin);
         return 0;
     }
     // No jli.dll (before Java 7), another bitness (error 193), no export.
@@ -96,7 +94,7 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
         // As the runtime's javaw.exe declares itself: per-monitor DPI-aware
         // from Java 9 on; Java 8 does not scale and stays unaware.
         if (major >= 9)
-            TraceNumber("per-monitor DPI-aware", (uint32_t)PlatformSetPerMonitorDpiAware());
+            TraceNumber("DPI-aware", (uint32_t)PlatformSetPerMonitorDpiAware());
         return 1;
     }
     PlatformSetDllDirectory(nullptr);   // the spawned start finds the search as it was

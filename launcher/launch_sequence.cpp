@@ -156,7 +156,7 @@ static PlatformProcess SpawnRuntime(void)
                                       : PLATFORM_SPAWN_FAILED;
         if (process != PLATFORM_SPAWN_FAILED || launchState.aliasOf[0] == '\0')
             return process;
-        TraceText("process alias did not start, started instead", launchState.aliasOf);
+        TraceText("alias failed, starting", launchState.aliasOf);
         TextCopy(launchState.runtimePath, sizeof launchState.runtimePath, launchState.aliasOf);
         launchState.aliasOf[0] = '\0';
     }

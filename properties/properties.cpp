@@ -5,18 +5,18 @@
 #include <string.h>
 
 // Finds property `id` into *data and the length of its text (the bytes
-// before the first NUL). Returns 1; 0 when missing; PROPERTY_TOO_LONG when no
-// NUL lies within its recorded size: a value so stored is malformed, whoever
-// reads it.
-static int FindPropertyText(PlatformModule module, uint16_t id, const char **data, size_t *length)
+// before the first NUL). Returns 1; 0 when missing; PROPERTY_TOO_LONG when
+// the text and its NUL take more than `room` bytes, or when no NUL lies
+// within its recorded size: a value so stored is malformed, whoever reads it.
+static int FindPropertyText(PlatformModule module, uint16_t id, size_t room, const char **data, size_t *length)
 {
     uint32_t recorded = 0;
     *data = (const char *)PlatformFindProperty(module, id, &recorded);
     if (*data == nullptr)
         return 0;
     const char *nul = (const char *)memchr(*data, '\0', recorded);
-    if (nul == nullptr) {
-        TraceNumber("property stored without its NUL, taken as malformed", id);
+    if (nul == nullptr || (size_t)(nul - *data) >= room) {
+        TraceNumber(nul == nullptr ? "property without NUL" : "property too long", id);
         return PROPERTY_TOO_LONG;
     }
     *length = (size_t)(nul - *data);
@@ -26,23 +26,18 @@ static int FindPropertyText(PlatformModule module, uint16_t id, const char **dat
 int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
     const char *data;
-    size_t length = 0;
-    int found = FindPropertyText(module, id, &data, &length);
-    if (found != 1)
-        return found;
-    if (length + 1 > size) {
-        TraceNumber("property longer than its room", id);
-        return PROPERTY_TOO_LONG;
-    }
-    memcpy(dst, data, length + 1);
-    return 1;
+    size_t length;
+    int found = FindPropertyText(module, id, size, &data, &length);
+    if (found == 1)
+        memcpy(dst, data, length + 1);
+    return found;
 }
 
 int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
     const char *data;
-    size_t length = 0;
-    if (FindPropertyText(module, id, &data, &length) != 1 || size == 0)
+    size_t length;
+    if (size == 0 || FindPropertyText(module, id, (size_t)-1, &data, &length) != 1)
         return 0;
     if (length > size - 1)
         length = size - 1;

@@ -258,6 +258,7 @@ TEST_F(ConsoleLaunchTest, TheReportLineHoldsOverridesWhole)
         std::u16string tooLong, item, line;
     } cases[] = {
         {"a carriage return and a line feed", "T", u"a\rb\n", u"dir", u"T: a b dir.\r\n"},
+        {"line breaks in the title too", "T\r\nU", u"a", u"b", u"T  U: ab.\r\n"},
         {"a 127-character title, two overrides of 511 units", std::string(127, 't'), std::u16string(511, u'a'),
          std::u16string(511, u'b'),
          Widened(std::string(127, 't')) + u": " + std::u16string(511, u'a') + std::u16string(511, u'b') + u".\r\n"},
