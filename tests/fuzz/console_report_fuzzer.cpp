@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i + 2 < line.size(); i++)
         FuzzCheck(line[i] != u'\r' && line[i] != u'\n', "no line break inside the line");
     std::u16string head = FakeWiden(errorTitle) + u": ";
+    std::replace(head.begin(), head.end(), u'\r', u' ');
+    std::replace(head.begin(), head.end(), u'\n', u' ');
     FuzzCheck(line.compare(0, head.size(), head) == 0, "the line starts with the title and \": \"");
     FuzzCheck(line.size() <= head.size() + 1023 + 2, "the report takes at most its room");
     return 0;

@@ -30,6 +30,18 @@ protected:
         fakeWindowScript.processEndsAtTick = 2;
     }
 
+    // The runtime home as the directory above the launcher's (C:\\Apps),
+    // reached as runtime_dir, its release naming `version` ("": none).
+    static void PlaceRuntimeAbove(const char *runtimeDir, const std::string &version)
+    {
+        FakeSetProperty(PROP_RUNTIME_DIR, runtimeDir);
+        PlaceJavaw("C:\\Apps");
+        FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
+        FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
+        if (!version.empty())
+            PlaceRelease("C:\\Apps", version);
+    }
+
     // The runtime's release file, naming `version`.
     static void PlaceRelease(const std::string &home, const std::string &version)
     {
@@ -128,13 +140,7 @@ TEST_F(InProcessTest, BeforeJava9OnlyTheRuntimeAboveTheLauncherRunsInProcess)
          },
          false},
         {"Java 8 above the launcher, the resolved one",
-         [] {
-             FakeSetProperty(PROP_RUNTIME_DIR, "..");
-             PlaceJavaw("C:\\Apps");
-             FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
-             FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
-             PlaceRelease("C:\\Apps", "1.8.0_392");
-         },
+         [] { PlaceRuntimeAbove("..", "1.8.0_392"); },
          true},
     };
     for (const Case &c : cases) {
@@ -192,10 +198,7 @@ TEST_F(InProcessTest, TheRuntimeAboveTheLauncherMayBeTheResolvedOne)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        FakeSetProperty(PROP_RUNTIME_DIR, c.runtimeDir);
-        PlaceJavaw("C:\\Apps");
-        FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
-        FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
+        PlaceRuntimeAbove(c.runtimeDir, "");
         c.setUp();
         EXPECT_EQ(Launch(), 0);
         ExpectInProcess("C:\\Apps\\bin");
@@ -215,13 +218,7 @@ TEST_F(InProcessTest, DpiAwareFromJava9OnAndOnlyInProcess)
     } cases[] = {
         {"Java 17 in-process", [] {}, 1},
         {"Java 8 above the launcher, in-process",
-         [] {
-             FakeSetProperty(PROP_RUNTIME_DIR, "..");
-             PlaceJavaw("C:\\Apps");
-             FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
-             FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
-             PlaceRelease("C:\\Apps", "1.8.0_392");
-         },
+         [] { PlaceRuntimeAbove("..", "1.8.0_392"); },
          0},
         {"Java 17 whose jli.dll does not load: spawned", [] { fake.libraries[FakeKeyOf(kJli)].loads = false; }, 0},
         {"Java 17 without the flag: spawned", [] { fake.properties.erase(PROP_IN_PROCESS); }, 0},
