@@ -99,6 +99,7 @@ const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *s
 struct PlatformFileStatus {
     int32_t size;       // 32-bit signed size in bytes (as _stat reports it)
     int32_t isDirectory;
+    uint32_t writeTime; // the last write's time (its low 32 bits); a file's copy keeps it
 };
 
 // Status of a path (_stat). Returns 1 and fills *status when the path exists,

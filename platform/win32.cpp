@@ -131,6 +131,7 @@ int PlatformStat(const char *path, PlatformFileStatus *status)
         return 0;
     status->size = (int32_t)record.st_size;
     status->isDirectory = (record.st_mode & _S_IFMT) == _S_IFDIR;
+    status->writeTime = (uint32_t)record.st_mtime;
     return 1;
 }
 

@@ -49,18 +49,26 @@ static void ClearAliasDirectory(const char *aliasDir, const char *own)
     PlatformFindClose(listing);
 }
 
-// Copies source over target. A target that cannot be replaced (in use by a
-// running application) but has the source's size is the same file and
-// serves as well. 1 when target is usable.
-static int CopyOrReuse(const char *source, const char *target, int32_t sourceSize)
+// Copies source (of status `from`) over target. A target of the source's
+// size and last-write time is a copy made before (a copy keeps that time)
+// and stays as it is: another start of the launcher may be starting it
+// right now. A target that cannot be replaced (in use by a running
+// application) but has the source's size serves as well. 1 when target is
+// usable.
+static int CopyOrReuse(const char *source, const char *target, PlatformFileStatus from)
 {
+    PlatformFileStatus status;
+    int there = PlatformStat(target, &status);
+    if (there)
+        launchState.fileStatus = status;
+    if (there && !status.isDirectory && status.size == from.size && status.writeTime == from.writeTime)
+        return 1;
     if (PlatformCopyFile(source, target, 0))
         return 1;
-    PlatformFileStatus status;
     if (!PlatformStat(target, &status))
         return 0;
     launchState.fileStatus = status;
-    return status.size == sourceSize;
+    return status.size == from.size;
 }
 
 // Directory paths of one alias: the runtime's bin and the alias directory.
@@ -83,7 +91,7 @@ static int CopyImportFromBin(const char *dllName, void *context)
     PlatformFileStatus status;
     if (!PlatformStat(source, &status) || status.isDirectory)
         return 1;
-    return CopyOrReuse(source, target, status.size);
+    return CopyOrReuse(source, target, status);
 }
 
 void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char *runtimePath, size_t size)
@@ -107,7 +115,7 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
         RuntimeExePath(runtimePath, size);
         return;
     }
-    const int32_t sourceSize = launchState.fileStatus.size;
+    const PlatformFileStatus javaw = launchState.fileStatus;
 
     PlatformFileStatus status;
     if (PlatformStat(aliasDir, &status)) {
@@ -120,7 +128,7 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
 
     // Since Java 7 javaw.exe imports DLLs of its own bin (jli.dll, and the
     // C runtime's since Java 9): the copy starts only with them beside it.
-    if (CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs)) {
+    if (CopyOrReuse(source, aliasFile, javaw) && VisitImportedDlls(source, CopyImportFromBin, &dirs)) {
         TextCopy(launchState.aliasOf, sizeof launchState.aliasOf, source);
         TextCopy(runtimePath, size, aliasFile);
     } else {

@@ -172,7 +172,7 @@ def alias_second_launch(run, s, row, job, result, records, second, expect):
 # Starts of one launcher at the same moment: each round starts this many
 # together, the row's own start and its companions the first.
 ALIAS_STARTS_AT_ONCE = 6
-ALIAS_ROUNDS = 5
+ALIAS_ROUNDS = 11
 
 
 def start_together(run, s, row, names):

@@ -366,7 +366,7 @@ ROWS += [
         homes=BESIDE, java=["sleep 500", "exit 7"], exit=7, check=checks.alias_today,
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
-    # Six starts of one launcher at once, five times: one start's clean-up or
+    # Six starts of one launcher at once, eleven times: one start's clean-up or
     # copy must not make another's fail; a copy that cannot start gives way
     # to javaw.exe without a word.
     Row("alias-starts-at-once", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,

@@ -524,6 +524,7 @@ int PlatformStat(const char *path, PlatformFileStatus *status)
         return 0;
     status->size = file->isDirectory ? 0 : file->size;
     status->isDirectory = file->isDirectory;
+    status->writeTime = file->writeTime;
     return 1;
 }
 
@@ -569,7 +570,10 @@ int PlatformCopyFile(const char *source, const char *target, int failIfExists)
         && (failIfExists || existing->second.isDirectory || existing->second.inUse))
         return 0;
     std::string content = from->content;
-    FakeAddFile(target, from->size).content = content;
+    uint32_t writeTime = from->writeTime;
+    FakeFile &copy = FakeAddFile(target, from->size);
+    copy.content = content;
+    copy.writeTime = writeTime;
     fake.copies.push_back({source, target});
     return 1;
 }

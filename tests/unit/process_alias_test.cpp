@@ -173,6 +173,23 @@ TEST_F(ProcessAliasTest, TheCleanUpLeavesTheCopyUnderTheLaunchersOwnName)
     EXPECT_EQ(fake.deletedFiles, Names{kAliasDir + "\\old.exe"});
 }
 
+// A copy of the source's size and last-write time (a copy keeps that time)
+// was made by an earlier start and is kept: rewriting it could break a start
+// of the same launcher that is starting it. A copy of another time (the
+// runtime was updated) is replaced.
+TEST_F(ProcessAliasTest, AnEarlierCopyIsKeptUntilTheRuntimeChanges)
+{
+    for (uint32_t copyTime : {1000u, 999u}) {
+        SCOPED_TRACE(copyTime);
+        SetUp();
+        FakeFind(kJavaw)->writeTime = 1000;
+        FakeAddFile(kAliasDir + "\\tool.exe", kJavawSize).writeTime = copyTime;
+        EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+        EXPECT_EQ(fake.copies.size(), copyTime == 1000 ? 0u : 1u);
+        EXPECT_EQ(FakeFind(kAliasDir + "\\tool.exe")->writeTime, 1000u);
+    }
+}
+
 // A copy that fails to start (another start is rewriting it, or removed
 // it) gives way to javaw.exe without a message; javaw.exe that fails too is
 // reported as before.
@@ -311,7 +328,8 @@ TEST(ProcessAliasPaths, APathTooLongForItsStorageFallsBackWithoutTouchingTheDisk
         std::string program = c.alias ? home + "\\tovemira-tmp\\" + name : home + "\\bin\\javaw.exe";
         EXPECT_EQ(std::string(launchState.runtimePath), program);
         EXPECT_EQ(fake.madeDirs.size(), c.alias ? 1u : 0u);
-        EXPECT_EQ(fake.statQueries.size(), c.alias ? 2u : 1u);   // RuntimePresent's, the directory's
+        // RuntimePresent's, the directory's and the copy's (is it there already?)
+        EXPECT_EQ(fake.statQueries.size(), c.alias ? 3u : 1u);
     }
 }
 
