@@ -64,6 +64,7 @@ struct LaunchState {
     uint16_t launcherPathWide[PATH_SIZE]; // LauncherPath: the running image's long path as reported
     int32_t optionsFiles;         // PrepareLaunch: PROP_OPTIONS_FILE set
     int32_t expandVariables;      // PrepareLaunch: PROP_EXPAND_VARIABLES set
+    char aliasOf[PATH_SIZE];      // MakeProcessAlias: the program its copy in runtimePath stands for
 };
 
 extern LaunchState launchState;

@@ -90,7 +90,7 @@ static int ComposeWide(const char *const parts[REPORT_PARTS], uint16_t *wide)
 
 // The console launcher's report: "<errorTitle>: <text>" as one line on
 // standard error, overrides in place of their entries, line breaks inside
-// the text made blanks.
+// the title and the text made blanks.
 static void WriteReportLine(const char *const parts[REPORT_PARTS])
 {
     uint16_t line[sizeof errorTitle + REPORT_SIZE + 4];
@@ -100,7 +100,7 @@ static void WriteReportLine(const char *const parts[REPORT_PARTS])
     line[used++] = ' ';
     ComposeWide(parts, line + used);
     TraceWide("message", line + used);
-    for (; line[used] != 0; used++)
+    for (used = 0; line[used] != 0; used++)
         if (line[used] == '\r' || line[used] == '\n')
             line[used] = ' ';
     line[used++] = '\r';

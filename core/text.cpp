@@ -57,3 +57,16 @@ int TextFromUtf8(char *text, size_t size, uint32_t codePage)
     // No code page spells a character in more bytes than UTF-8: it fits.
     return PlatformFromWide(codePage, wide, text, (uint32_t)size) != 0;
 }
+
+int TextEqualNoCase(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        x = (unsigned char)(x - 'a' < 26u ? x - 32 : x);
+        y = (unsigned char)(y - 'a' < 26u ? y - 32 : y);
+        if (x != y)
+            return 0;
+        if (x == '\0')
+            return 1;
+    }
+}

@@ -29,5 +29,8 @@ const size_t TEXT_DECIMAL_SIZE = 11;
 // Writes `number` in decimal, NUL-terminated, at the end of `digits`
 // (TEXT_DECIMAL_SIZE bytes) and returns where it starts.
 const char *TextDecimal(char *digits, unsigned number);
+// 1 when a and b hold the same text with ASCII letters compared without
+// their case (as Windows compares paths; other bytes must be equal).
+int TextEqualNoCase(const char *a, const char *b);
 
 #endif

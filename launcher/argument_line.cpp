@@ -123,46 +123,59 @@ int BuildArgumentLine(PlatformModule module, const char *launcherPath, const cha
 static_assert(sizeof launchState.launchWords >= sizeof launchState.argumentLine, "the words fit");
 static_assert(LAUNCH_ARGV_MAX >= 2 + (int)sizeof launchState.argumentLine / 2, "argv holds every word");
 
+// The runtime's own launcher splits its command line by these rules (which
+// differ from the C runtime's where quotes follow a quote): n backslashes
+// before a quote give n/2 and, for odd n, a literal quote; a quote right
+// after a quote, outside quotes, is kept and opens them; a blank outside
+// quotes ends the word, and the next word starts at the first character that
+// is not a blank.
 void SplitArgumentLine(void)
 {
     char *out = launchState.launchWords;
     const char *p = launchState.argumentLine;
     int argc = 0;
     launchState.launchArgv[argc++] = launchState.launcherPath;
-    for (;;) {
-        while (IsBlank(*p))
-            p++;
-        if (*p == '\0')
-            break;
+    while (IsBlank(*p))
+        p++;
+    while (*p != '\0') {
         launchState.launchArgv[argc++] = out;
-        int quoted = 0;
-        while (*p != '\0' && (quoted || !IsBlank(*p))) {
-            size_t slashes = 0;
-            while (p[slashes] == '\\')
+        int quotes = 0, separator = 0;
+        size_t slashes = 0;
+        char prev = '\0';
+        for (; *p != '\0'; p++) {
+            char c = *p;
+            if (separator && !IsBlank(c))
+                break;
+            if (c == '\\') {
                 slashes++;
-            if (slashes != 0) {
-                // Plain unless a quote follows: then 2n give n and the quote
-                // still opens or closes, 2n+1 give n and a literal quote.
-                size_t kept = p[slashes] == '"' ? slashes / 2 : slashes;
-                for (size_t i = 0; i < kept; i++)
-                    *out++ = '\\';
-                p += slashes;
-                if (*p == '"' && slashes % 2 != 0)
-                    *out++ = *p++;
-            } else if (*p == '"') {
-                if (quoted && p[1] == '"') {
-                    *out++ = '"';        // "" inside quotes: one quote, still quoted
-                    p++;
-                } else {
-                    quoted = !quoted;
-                }
-                p++;
-            } else {
-                if (PlatformIsLeadByte((unsigned char)*p) && p[1] != '\0')
-                    *out++ = *p++;       // a two-byte character stays whole
-                *out++ = *p++;
+                prev = c;
+                continue;
             }
+            if (prev == '\\') {
+                for (size_t i = c == '"' ? slashes / 2 : slashes; i != 0; i--)
+                    *out++ = '\\';
+            }
+            if (c == '"') {
+                if (prev == '\\' && slashes % 2 != 0)
+                    *out++ = c;          // an escaped quote
+                else if (prev == '"' && quotes % 2 == 0)
+                    *out++ = c, quotes++;   // every other quote of a run: kept, and opens
+                else if (prev == '\\' || quotes == 0)
+                    quotes++;
+                else
+                    quotes--;
+            } else if (IsBlank(c) && quotes % 2 == 0) {
+                separator = 1;
+            } else {
+                if (PlatformIsLeadByte((unsigned char)c) && p[1] != '\0')
+                    *out++ = *p++;       // a two-byte character stays whole
+                *out++ = *p;
+            }
+            slashes = 0;
+            prev = c;
         }
+        while (prev == '\\' && slashes-- != 0)
+            *out++ = '\\';
         *out++ = '\0';
     }
     launchState.launchArgv[argc] = nullptr;

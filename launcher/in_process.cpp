@@ -11,10 +11,13 @@
 #include "core/trace.h"
 #include "core/variant.h"
 #include "properties/properties.h"
+#include "runtime/java_version.h"
+#include "runtime/release_file.h"
 
 #include <string.h>
 
-// JLI_Launch of jli.dll (Java 7 and later), C calling convention; jboolean
+// JLI_Launch of jli.dll (Java 7 and later; in-process only from Java 9 on,
+// or a runtime in the directory above the launcher's), C calling convention; jboolean
 // is an unsigned char, jint a 32-bit int.
 typedef int (*JliLaunchEntry)(int argc, char **argv, int jargc, const char **jargv, int appclassc,
                               const char **appclassv, const char *fullversion, const char *dotversion,
@@ -34,9 +37,11 @@ static int FullPathOf(char *buf, const char *head, size_t count, const char *tai
 
 // jli.dll takes its runtime first from the running program's place: the
 // directory above the program's directory when its bin holds java.dll,
-// else its jre\bin. In-process the program is the launcher. 1 when the
-// first such bin is there and is not `bin`, the resolved runtime's.
-static int OtherRuntimeAbove(const char *launcherPath, int dirLength, const char *bin)
+// else its jre\bin. In-process the program is the launcher. Returns 1 when
+// the first such bin is `bin`, the resolved runtime's (paths compared as
+// Windows does, letter case aside), -1 when it is another one, 0 when there
+// is none.
+static int RuntimeAbove(const char *launcherPath, int dirLength, const char *bin)
 {
     static const char *const BELOW[] = {"\\..\\bin", "\\..\\jre\\bin"};
     for (const char *below : BELOW) {
@@ -44,9 +49,21 @@ static int OtherRuntimeAbove(const char *launcherPath, int dirLength, const char
         PlatformFileStatus status;
         if (FullPathOf(candidate, launcherPath, (size_t)dirLength, below)
             && FullPathOf(probe, candidate, sizeof candidate, "\\java.dll") && PlatformStat(probe, &status))
-            return strcmp(candidate, bin) != 0;
+            return TextEqualNoCase(candidate, bin) ? 1 : -1;
     }
     return 0;
+}
+
+// The major version the resolved runtime's release file names; 0 when it
+// cannot be read.
+static uint32_t ReleaseMajor(void)
+{
+    char text[RELEASE_VERSION_SIZE];
+    JavaVersion version;
+    uint32_t major = ReleaseVersion(launchState.runtimePath, text) && ParseJavaVersion(text, &version)
+                         ? version.part[0] : 0;
+    TraceNumber("release major", major);
+    return major;
 }
 
 int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLength)
@@ -64,8 +81,16 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
         TraceText("spawn, in_process off", library);
         return 0;
     }
-    if (OtherRuntimeAbove(launcherPath, dirLength, bin)) {
-        TraceText("spawn, a runtime above", launcherPath);
+    // jli.dll must take the resolved runtime for its own. Failing the
+    // launcher's place, jli.dll of Java 9 and later takes the runtime it
+    // belongs to; before Java 9 it looks only in the registry, for a public
+    // runtime of the version the caller names (none), and ends the process
+    // when it finds none. A runtime without a readable release file counts
+    // as one before Java 9.
+    uint32_t major = ReleaseMajor();
+    int above = RuntimeAbove(launcherPath, dirLength, bin);
+    if (above < 0 || (above == 0 && major < 9)) {
+        TraceText("spawn, jli.dll would take another runtime", launcherPath);
         return 0;
     }
     if (!PlatformSetDllDirectory(bin)) {
@@ -80,6 +105,10 @@ int LoadLaunchLibrary(PlatformModule module, const char *launcherPath, int dirLe
     launchState.jliModule = jli;
     if (launchState.jliLaunch != nullptr) {
         TraceText("in-process", library);
+        // As the runtime's javaw.exe declares itself: per-monitor DPI-aware
+        // from Java 9 on; Java 8 does not scale and stays unaware.
+        if (major >= 9)
+            TraceNumber("DPI-aware", (uint32_t)PlatformSetPerMonitorDpiAware());
         return 1;
     }
     TraceText("spawn, no JLI_Launch", library);

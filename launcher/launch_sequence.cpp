@@ -219,16 +219,26 @@ int PrepareLaunch(const char *tail)
 }
 
 // Starts launchState.runtimePath without waiting, its command line the
-// quoted path, a blank and launchState.argumentLine. Returns the process
-// handle, or PLATFORM_SPAWN_FAILED (then PlatformErrorText tells why).
+// quoted path, a blank and launchState.argumentLine. A process alias that
+// fails to start (another start may be rewriting it) gives way to the
+// program it stands for, without a word. Returns the process handle, or
+// PLATFORM_SPAWN_FAILED (then PlatformErrorText tells why).
 static PlatformProcess SpawnRuntime(void)
 {
-    char quoted[PATH_SIZE] = "";
-    if (!AppendQuoted(quoted, sizeof quoted, launchState.runtimePath))
-        return PLATFORM_SPAWN_FAILED;   // PrepareLaunch keeps the program path short enough
-    TraceText("program", launchState.runtimePath);
-    TraceText("arguments", launchState.argumentLine);
-    return PlatformSpawn(launchState.runtimePath, quoted, launchState.argumentLine);
+    for (;;) {
+        char quoted[PATH_SIZE] = "";
+        TraceText("program", launchState.runtimePath);
+        TraceText("arguments", launchState.argumentLine);
+        // PrepareLaunch keeps the program path short enough to quote.
+        PlatformProcess process = AppendQuoted(quoted, sizeof quoted, launchState.runtimePath)
+                                      ? PlatformSpawn(launchState.runtimePath, quoted, launchState.argumentLine)
+                                      : PLATFORM_SPAWN_FAILED;
+        if (process != PLATFORM_SPAWN_FAILED || launchState.aliasOf[0] == '\0')
+            return process;
+        TraceWindowsError("alias failed", PlatformLastError());
+        TextCopy(launchState.runtimePath, sizeof launchState.runtimePath, launchState.aliasOf);
+        launchState.aliasOf[0] = '\0';
+    }
 }
 
 // Starts the application without waiting, into childProcess: in-process

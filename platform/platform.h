@@ -108,6 +108,7 @@ const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *s
 struct PlatformFileStatus {
     int32_t size;       // 32-bit signed size in bytes (as _stat reports it)
     int32_t isDirectory;
+    uint32_t writeTime; // the last write's time (its low 32 bits); a file's copy keeps it
 };
 
 // Status of a path (_stat). Returns 1 and fills *status when the path exists,
@@ -241,6 +242,14 @@ int PlatformThreadExitCode(PlatformProcess thread, uint32_t *code);
 // key for its windows (shell32's SetCurrentProcessExplicitAppUserModelID,
 // looked up at run time: Windows 7 and later). Returns 1 when it was set.
 int PlatformSetAppUserModelId(const uint16_t *id);
+
+// Makes the process per-monitor DPI-aware, as the runtime's own javaw.exe
+// declares itself from Java 9 on: user32's SetProcessDpiAwarenessContext
+// (Windows 10 1703 and later), else shcore's SetProcessDpiAwareness (8.1
+// and later), both looked up at run time. The first call found decides; it
+// fails (access denied) when the manifest has set the awareness already,
+// which then stays. Returns 1 when the awareness was set.
+int PlatformSetPerMonitorDpiAware(void);
 
 // ---------------------------------------------------------------- registry (read only)
 

@@ -118,20 +118,26 @@ uint32_t PlatformLegacyCodePage(void)
 
 // ---------------------------------------------------------------- resources
 
+// A damaged file may record a resource anywhere: its data entry and the
+// bytes it names must lie inside the mapped image (SizeOfImage bytes from
+// the module's base), else the resource counts as missing. The entry is what
+// FindResource returns; the data lie at the entry's address from the base.
 const void *PlatformFindProperty(PlatformModule module, uint16_t id, uint32_t *size)
 {
-    HMODULE image = (HMODULE)module;
+    HMODULE image = module != NULL ? (HMODULE)module : GetModuleHandleA(NULL);
     HRSRC found = FindResourceExA(image, RT_RCDATA, MAKEINTRESOURCEA(id), 1024);
     if (found == NULL)
         return NULL;
-    HGLOBAL loaded = LoadResource(image, found);
-    if (loaded == NULL)
+    const BYTE *base = (const BYTE *)image;
+    const IMAGE_NT_HEADERS *headers = (const IMAGE_NT_HEADERS *)(base + ((const IMAGE_DOS_HEADER *)base)->e_lfanew);
+    uintptr_t imageSize = headers->OptionalHeader.SizeOfImage;
+    uintptr_t entryAt = (uintptr_t)found - (uintptr_t)base;
+    const IMAGE_RESOURCE_DATA_ENTRY *entry = (const IMAGE_RESOURCE_DATA_ENTRY *)found;
+    if (entryAt > imageSize || imageSize - entryAt < sizeof *entry || entry->OffsetToData > imageSize
+        || imageSize - entry->OffsetToData < entry->Size)
         return NULL;
-    const void *data = LockResource(loaded);
-    if (data == NULL)
-        return NULL;
-    *size = SizeofResource(image, found);
-    return data;
+    *size = entry->Size;
+    return base + entry->OffsetToData;
 }
 
 // ---------------------------------------------------------------- files
@@ -143,6 +149,7 @@ int PlatformStat(const char *path, PlatformFileStatus *status)
         return 0;
     status->size = (int32_t)record.st_size;
     status->isDirectory = (record.st_mode & _S_IFMT) == _S_IFDIR;
+    status->writeTime = (uint32_t)record.st_mtime;
     return 1;
 }
 
@@ -439,6 +446,19 @@ int PlatformSetAppUserModelId(const uint16_t *id)
     SetId set = (SetId)(void *)GetProcAddress(GetModuleHandleA("shell32.dll"),
                                               "SetCurrentProcessExplicitAppUserModelID");
     return set != NULL && set((PCWSTR)id) >= 0;
+}
+
+int PlatformSetPerMonitorDpiAware(void)
+{
+    typedef BOOL(WINAPI * SetContext)(HANDLE);
+    SetContext setContext =
+        (SetContext)(void *)GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext");
+    if (setContext != NULL)
+        return setContext((HANDLE)-3) != 0;   // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
+    typedef HRESULT(WINAPI * SetAwareness)(int);
+    HMODULE shcore = LoadLibraryA("shcore.dll");
+    SetAwareness set = shcore != NULL ? (SetAwareness)(void *)GetProcAddress(shcore, "SetProcessDpiAwareness") : NULL;
+    return set != NULL && set(2) >= 0;   // PROCESS_PER_MONITOR_DPI_AWARE
 }
 
 // ---------------------------------------------------------------- registry (read only)

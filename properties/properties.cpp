@@ -14,42 +14,39 @@ static void ToProcessCodePage(char *text, size_t size)
         TextFromUtf8(text, size, PLATFORM_CP_ANSI);
 }
 
-// Finds property `id` and the length of its text (the bytes before the first
-// NUL). Returns its data, or null when missing; *length is set to the text's
-// length, or to the recorded size with *terminated 0 when no NUL lies within it.
-static const char *FindPropertyText(PlatformModule module, uint16_t id, size_t *length, int *terminated)
+// Finds property `id` into *data and the length of its text (the bytes
+// before the first NUL). Returns 1; 0 when missing; PROPERTY_TOO_LONG when
+// the text and its NUL take more than `room` bytes, or when no NUL lies
+// within its recorded size: a value so stored is malformed, whoever reads it.
+static int FindPropertyText(PlatformModule module, uint16_t id, size_t room, const char **data, size_t *length)
 {
     uint32_t recorded = 0;
-    const char *data = (const char *)PlatformFindProperty(module, id, &recorded);
-    if (data == nullptr)
-        return nullptr;
-    const char *nul = (const char *)memchr(data, '\0', recorded);
-    *terminated = nul != nullptr;
-    *length = nul != nullptr ? (size_t)(nul - data) : recorded;
-    TraceProperty(id, data, (uint32_t)*length, *terminated);
-    return data;
+    *data = (const char *)PlatformFindProperty(module, id, &recorded);
+    if (*data == nullptr)
+        return 0;
+    const char *nul = (const char *)memchr(*data, '\0', recorded);
+    *length = nul != nullptr ? (size_t)(nul - *data) : recorded;
+    TraceProperty(id, *data, (uint32_t)*length, nul != nullptr);
+    return nul == nullptr || *length >= room ? PROPERTY_TOO_LONG : 1;
 }
 
 int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
-    size_t length = 0;
-    int terminated = 0;
-    const char *data = FindPropertyText(module, id, &length, &terminated);
-    if (data == nullptr)
-        return 0;
-    if (!terminated || length + 1 > size)
-        return PROPERTY_TOO_LONG;
-    memcpy(dst, data, length + 1);
-    ToProcessCodePage(dst, size);
-    return 1;
+    const char *data;
+    size_t length;
+    int found = FindPropertyText(module, id, size, &data, &length);
+    if (found == 1) {
+        memcpy(dst, data, length + 1);
+        ToProcessCodePage(dst, size);
+    }
+    return found;
 }
 
 int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size)
 {
-    size_t length = 0;
-    int terminated = 0;
-    const char *data = FindPropertyText(module, id, &length, &terminated);
-    if (data == nullptr || size == 0)
+    const char *data;
+    size_t length;
+    if (size == 0 || FindPropertyText(module, id, (size_t)-1, &data, &length) != 1)
         return 0;
     if (length > size - 1) {
         length = size - 1;

@@ -33,9 +33,9 @@ const int PROPERTY_TOO_LONG = -1;
 int ReadProperty(PlatformModule module, uint16_t id, char *dst, size_t size);
 
 // Like ReadProperty, but a value that does not fit is cut to size - 1 bytes
-// and terminated instead of refused (data without a NUL counts as such a
-// value). Returns 1 when found and copied (cut or whole), 0 when missing
-// (dst untouched).
+// and terminated instead of refused. Data without a NUL is malformed and
+// counts as missing. Returns 1 when found and copied (cut or whole), 0 when
+// missing (dst untouched).
 int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size);
 
 // Both reads of a launcher with property 17 (launchState.unicode): its texts
@@ -44,8 +44,8 @@ int ReadPropertyCut(PlatformModule module, uint16_t id, char *dst, size_t size);
 // converted to that code page ('?' for a character it lacks).
 
 // Flag rule: 1 only when property `id` is stored as exactly "true" (case-
-// sensitive, nothing before or after); 0 otherwise, missing and over-long
-// included.
+// sensitive, nothing before or after); 0 otherwise, missing, over-long and
+// stored without its NUL included.
 int ReadFlagProperty(PlatformModule module, uint16_t id);
 
 #endif

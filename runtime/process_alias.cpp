@@ -23,23 +23,14 @@ static int JoinPath(char path[PATH_SIZE], const char *dir, const char *name)
 static int EndsInExe(const char *name)
 {
     size_t length = strlen(name);
-    if (length < 4)
-        return 0;
-    const char *ext = name + length - 4;
-    static const char lower[] = ".exe";
-    for (int i = 0; i < 4; i++) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != lower[i])
-            return 0;
-    }
-    return 1;
+    return length >= 4 && TextEqualNoCase(name + length - 4, ".exe");
 }
 
-// Deletes the executables in the alias directory; files that cannot be
-// deleted stay, directories and other files are never touched.
-static void ClearAliasDirectory(const char *aliasDir)
+// Deletes the executables in the alias directory but the one named `own`,
+// which the copy replaces (another start of the same launcher may be about
+// to start it); files that cannot be deleted (running) stay, directories and
+// other files are never touched.
+static void ClearAliasDirectory(const char *aliasDir, const char *own)
 {
     char pattern[PATH_SIZE];
     if (!JoinPath(pattern, aliasDir, "*.exe"))
@@ -50,7 +41,7 @@ static void ClearAliasDirectory(const char *aliasDir)
         return;
     do {
         entry.name[sizeof entry.name - 1] = '\0';
-        if (entry.isDirectory || !EndsInExe(entry.name))
+        if (entry.isDirectory || !EndsInExe(entry.name) || TextEqualNoCase(entry.name, own))
             continue;
         char victim[PATH_SIZE];
         if (JoinPath(victim, aliasDir, entry.name))
@@ -59,18 +50,26 @@ static void ClearAliasDirectory(const char *aliasDir)
     PlatformFindClose(listing);
 }
 
-// Copies source over target. A target that cannot be replaced (in use by a
-// running application) but has the source's size is the same file and
-// serves as well. 1 when target is usable.
-static int CopyOrReuse(const char *source, const char *target, int32_t sourceSize)
+// Copies source (of status `from`) over target. A target of the source's
+// size and last-write time is a copy made before (a copy keeps that time)
+// and stays as it is: another start of the launcher may be starting it
+// right now. A target that cannot be replaced (in use by a running
+// application) but has the source's size serves as well. 1 when target is
+// usable.
+static int CopyOrReuse(const char *source, const char *target, PlatformFileStatus from)
 {
+    PlatformFileStatus status;
+    int there = PlatformStat(target, &status);
+    if (there)
+        launchState.fileStatus = status;
+    if (there && !status.isDirectory && status.size == from.size && status.writeTime == from.writeTime)
+        return 1;
     if (PlatformCopyFile(source, target, 0))
         return 1;
-    PlatformFileStatus status;
     if (!PlatformStat(target, &status))
         return 0;
     launchState.fileStatus = status;
-    return status.size == sourceSize;
+    return status.size == from.size;
 }
 
 // Directory paths of one alias: the runtime's bin and the alias directory.
@@ -93,7 +92,7 @@ static int CopyImportFromBin(const char *dllName, void *context)
     PlatformFileStatus status;
     if (!PlatformStat(source, &status) || status.isDirectory)
         return 1;
-    return CopyOrReuse(source, target, status.size);
+    return CopyOrReuse(source, target, status);
 }
 
 void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char *runtimePath, size_t size)
@@ -111,18 +110,19 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
     fits &= RuntimeExePath(source, sizeof source);
     fits &= JoinPath(dirs.bin, runtimePath, "bin");
     fits &= JoinPath(aliasDir, runtimePath, ALIAS_DIR_NAME);
-    fits &= JoinPath(aliasFile, aliasDir, launcherPath + dirLength + 1);
+    const char *name = launcherPath + dirLength + 1;
+    fits &= JoinPath(aliasFile, aliasDir, name);
     if (!fits || strlen(aliasFile) > PROGRAM_PATH_MAX || strlen(aliasFile) >= size) {
         TraceText("no alias", runtimePath);
         RuntimeExePath(runtimePath, size);
         return;
     }
-    const int32_t sourceSize = launchState.fileStatus.size;
+    const PlatformFileStatus javaw = launchState.fileStatus;
 
     PlatformFileStatus status;
     if (PlatformStat(aliasDir, &status)) {
         launchState.fileStatus = status;
-        ClearAliasDirectory(aliasDir);
+        ClearAliasDirectory(aliasDir, name);
     } else if (!PlatformMakeDir(aliasDir)) {
         TraceText("no alias", aliasDir);
         RuntimeExePath(runtimePath, size);
@@ -131,10 +131,12 @@ void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char
 
     // Since Java 7 javaw.exe imports DLLs of its own bin (jli.dll, and the
     // C runtime's since Java 9): the copy starts only with them beside it.
-    int made = CopyOrReuse(source, aliasFile, sourceSize) && VisitImportedDlls(source, CopyImportFromBin, &dirs);
+    int made = CopyOrReuse(source, aliasFile, javaw) && VisitImportedDlls(source, CopyImportFromBin, &dirs);
     TraceText(made ? "alias" : "no alias", aliasFile);
-    if (made)
+    if (made) {
+        TextCopy(launchState.aliasOf, sizeof launchState.aliasOf, source);
         TextCopy(runtimePath, size, aliasFile);
-    else
+    } else {
         RuntimeExePath(runtimePath, size);
+    }
 }

@@ -66,13 +66,22 @@ std::string VersionText(const LauncherFile &l) {
            VersionNumberText(l.version->productVersion) + ", string table " + l.version->table;
 }
 
+// What the manifest declares for the in-process start: visual styles and
+// DPI awareness (none declared: the launcher decides).
+std::string ManifestDeclares(const ManifestSummary &m) {
+    std::string dpi = m.dpiAware.empty() && m.dpiAwareness.empty()
+                          ? "DPI awareness not declared"
+                          : "DPI aware " + (m.dpiAwareness.empty() ? m.dpiAware : m.dpiAwareness);
+    return std::string(m.commonControls6 ? ", Common Controls 6" : ", no Common Controls 6") + ", " + dpi;
+}
+
 std::string ManifestText(const LauncherFile &l) {
     if (!l.manifest) return "none";
     const ManifestSummary &m = *l.manifest;
     std::string level = m.executionLevel.empty() ? "no known execution level" : "runs " + m.executionLevel;
     std::string codePage = m.activeCodePage.empty() ? "" : ", activeCodePage " + m.activeCodePage;
     return "manifest 1: " + level + codePage + ", " + Decimal(m.size) + " bytes" +
-           (m.packagerDefault ? " (tovemira's: supported OS Windows Vista to 11)" : "");
+           (m.packagerDefault ? " (tovemira's: supported OS Windows Vista to 11)" : "") + ManifestDeclares(m);
 }
 
 }  // namespace
@@ -271,7 +280,11 @@ std::string LauncherJson(const LauncherFile &l, const std::string &path, const s
           << (l.manifest->executionLevel.empty() ? "null" : JsonQuoted(l.manifest->executionLevel))
           << ", \"active_code_page\": "
           << (l.manifest->activeCodePage.empty() ? "null" : JsonQuoted(l.manifest->activeCodePage))
-          << ", \"packager_default\": " << JsonBool(l.manifest->packagerDefault) << "}";
+          << ", \"packager_default\": " << JsonBool(l.manifest->packagerDefault)
+          << ", \"common_controls_6\": " << JsonBool(l.manifest->commonControls6)
+          << ", \"dpi_aware\": " << (l.manifest->dpiAware.empty() ? "null" : JsonQuoted(l.manifest->dpiAware))
+          << ", \"dpi_awareness\": "
+          << (l.manifest->dpiAwareness.empty() ? "null" : JsonQuoted(l.manifest->dpiAwareness)) << "}";
     else
         o << "null";
     o << ",\n";

@@ -169,6 +169,49 @@ def alias_second_launch(run, s, row, job, result, records, second, expect):
             check_runtime_files(rec, scenarios.JRE, expect)
 
 
+# Starts of one launcher at the same moment: each round starts this many
+# together, the row's own start and its companions the first.
+ALIAS_STARTS_AT_ONCE = 6
+ALIAS_ROUNDS = 11
+
+
+def start_together(run, s, row, names):
+    return [s.start_job(name, row.command_line(), control=row.java, cwd=row.cwd,
+                        timeout_ms=run.launch_timeout * 1000) for name in names]
+
+
+def with_companions(run, s, row, job):
+    """Starts the same launcher five more times at once with the row's own."""
+    return time.time() - 1, start_together(run, s, row, ["%s-0-%d" % (row.name, i)
+                                                         for i in range(1, ALIAS_STARTS_AT_ONCE)])
+
+
+@watching(with_companions)
+def alias_starts_at_once(run, s, row, job, result, records, seen, expect):
+    """Every start of rounds of starts at once of one launcher with the
+    alias ends with 0, shows no message and starts the application once,
+    from the alias or (when another start was rewriting it) from
+    bin\\javaw.exe. The row's own start is checked as any row's."""
+    import scenarios
+    since, jobs = seen
+    programs = {(scenarios.JRE + r"\tovemira-tmp\tool.exe").lower(), scenarios.PLAIN_PROGRAM.lower()}
+    for r in range(ALIAS_ROUNDS):
+        if r:
+            jobs = start_together(run, s, row, ["%s-%d-%d" % (row.name, r, i) for i in range(ALIAS_STARTS_AT_ONCE)])
+        for j in jobs:
+            got = j.wait(timeout=run.launch_timeout + 30)
+            recs = run.wait_for_runtimes(j, row)
+            if got["exit"] != 0 or len(recs) != 1:
+                expect("%s: exit %d, %d start(s) of the application" % (j.name, got["exit"], len(recs)))
+            for rec in recs:
+                path = rec.get("path", b"").decode(CODEPAGE).lower().replace("/", "\\")
+                if path not in programs:
+                    expect("%s: the application ran from %r" % (j.name, path))
+    shown = [d for d in s.dialogs() if d["seen"] >= since]
+    if shown:
+        expect("messages while starting at once: %s" % [d["text"] for d in shown])
+
+
 # ------------------------------------------------------------ the application in the launcher's own process
 
 def in_process(run, s, row, job, result, records, seen, expect):

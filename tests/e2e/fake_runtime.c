@@ -43,7 +43,10 @@
  * process with 1, as the runtime's exit(1).
  * The runtime home is chosen as the real library does: the directory
  * above the program's own directory when it holds bin\java.dll (or
- * jre\bin\java.dll), else the directory above jli.dll's own. None found:
+ * jre\bin\java.dll), else the directory above jli.dll's own; when the
+ * release file beside jli.dll's runtime names a version before 9, as
+ * jdk8u's does: the program's place, else the registry's public runtime
+ * whose CurrentVersion is the dotversion asked for. None found:
  * "jli.error=..." and the process exits with 2; jvm.dll not loadable:
  * "jli.error=..." and JLI_Launch returns 6 (the real library's codes).
  *
@@ -452,14 +455,79 @@ static int FileThere(const char *dir, const char *below)
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-/* The runtime home as the real library finds it, into jre; 0 when none. */
-static int FindRuntimeHome(char jre[MAX_PATH * 2])
+/* The major version that the release file of jli.dll's own runtime (the
+ * directory above jli.dll's) names: "1.8.0_392" is 8; 0 when unreadable. */
+static int OwnReleaseMajor(HMODULE self)
+{
+    char path[MAX_PATH + 16] = {0};
+    GetModuleFileNameA(self, path, MAX_PATH);
+    if (!DirectoryAbove(path))
+        return 0;
+    strcat(path, "\\release");
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return 0;
+    char text[4096];
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    const char *v = strstr(text, "JAVA_VERSION=\"");
+    if (!v)
+        return 0;
+    v += 14;
+    int major = atoi(v);
+    return major == 1 && strchr(v, '.') ? atoi(strchr(v, '.') + 1) : major;
+}
+
+/* Before Java 9 the last place is the registry's public runtime: the
+ * CurrentVersion of the JavaSoft runtime key must be the dotversion given to
+ * JLI_Launch, and its JavaHome is the home. 0 with why filled when not. */
+static int PublicRuntimeHome(const char *dotversion, char jre[MAX_PATH * 2], char *why, size_t whySize)
+{
+    static const char KEY[] = "Software\\JavaSoft\\Java Runtime Environment";
+    HKEY key, sub;
+    char version[MAX_PATH];
+    DWORD size = sizeof version;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KEY, 0, KEY_READ, &key) != 0) {
+        snprintf(why, whySize, "Error opening registry key '%s'", KEY);
+        return 0;
+    }
+    if (RegQueryValueExA(key, "CurrentVersion", NULL, NULL, (BYTE *)version, &size) != 0) {
+        snprintf(why, whySize, "Failed reading value of registry key: %s\\CurrentVersion", KEY);
+        RegCloseKey(key);
+        return 0;
+    }
+    version[sizeof version - 1] = 0;
+    if (strcmp(version, dotversion ? dotversion : "") != 0) {
+        snprintf(why, whySize, "Registry key '%s\\CurrentVersion' has value '%s', but '%s' is required.", KEY,
+                 version, dotversion ? dotversion : "");
+        RegCloseKey(key);
+        return 0;
+    }
+    size = MAX_PATH * 2;
+    int found = RegOpenKeyExA(key, version, 0, KEY_READ, &sub) == 0
+                && RegQueryValueExA(sub, "JavaHome", NULL, NULL, (BYTE *)jre, &size) == 0;
+    RegCloseKey(key);
+    if (!found)
+        snprintf(why, whySize, "Failed reading value of registry key: %s\\%s\\JavaHome", KEY, version);
+    return found;
+}
+
+/* The runtime home as the real library finds it, into jre; 0 with why
+ * filled when none. Java 9 and later: the directory above the program's own
+ * directory when it holds bin\java.dll (or jre\bin\java.dll), else the
+ * directory above jli.dll's own. Before Java 9 (the release file beside
+ * jli.dll's runtime says so; jdk8u's GetJREPath): the program's place, then
+ * the registry's public runtime, never jli.dll's own place. */
+static int FindRuntimeHome(const char *dotversion, char jre[MAX_PATH * 2], char *why, size_t whySize)
 {
     char own[MAX_PATH + 1] = {0};
     HMODULE self = NULL;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        (LPCSTR)FindRuntimeHome, &self);
-    for (int from = 0; from < 2; from++) {
+    int legacy = OwnReleaseMajor(self) < 9;
+    snprintf(why, whySize, "could not find Java SE Runtime Environment");
+    for (int from = 0; from < (legacy ? 1 : 2); from++) {
         GetModuleFileNameA(from == 0 ? NULL : self, own, MAX_PATH);
         if (!DirectoryAbove(own))
             continue;
@@ -472,7 +540,7 @@ static int FindRuntimeHome(char jre[MAX_PATH * 2])
             return 1;
         }
     }
-    return 0;
+    return legacy && PublicRuntimeHome(dotversion, jre, why, whySize);
 }
 
 /* 1 when the calling thread is the process's first: the one of its threads
@@ -549,9 +617,9 @@ __declspec(dllexport) int __cdecl JLI_Launch(int argc, char **argv, int jargc, c
     AppendRecord("jli.mainthread", onFirst < 0 ? "unknown" : onFirst ? "1" : "0");
     RecordSplit();
 
-    char jre[MAX_PATH * 2];
-    if (!FindRuntimeHome(jre)) {
-        AppendRecord("jli.error", "could not find Java SE Runtime Environment");
+    char jre[MAX_PATH * 2], why[512];
+    if (!FindRuntimeHome(dotversion, jre, why, sizeof why)) {
+        AppendRecord("jli.error", why);
         AppendTime("end");
         ExitProcess(2);
     }

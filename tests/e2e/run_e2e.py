@@ -143,6 +143,8 @@ class Run:
             fixtures.drop_resource(target, type_id, res_id)
         if getattr(row, "relocations_last", False):
             fixtures.relocations_last(target)
+        for prop_id, rva, size in row.misplaced:
+            fixtures.misplace_resource(target, prop_id, rva, size)
         if row.sign:
             shutil.copy(target, os.path.join(cfg_dir, "unsigned.exe"))
             fixtures.sign(self.tovemira, target, *self.signing_key())

@@ -46,7 +46,7 @@ class Row:
     def __init__(self, name, *, launcher=TOOL, props=None, splash_image=False, homes=None, files=None,
                  tail="", java=(), overlong=None, stored=(), dropped=(), exit, dialogs=(), pages=0, runtime=None,
                  check=None, cwd=r"C:\Start", sign=False, show=None, registry=None, env=None, large_jar=False,
-                 elevated=False, console=None, trace=None):
+                 elevated=False, console=None, trace=None, misplaced=()):
         self.name = name
         self.launcher = launcher            # where the finished launcher lies
         # packager config keys -> values; the registry search is the legacy
@@ -63,6 +63,8 @@ class Row:
         # resources (type id, id) taken out of the tree.
         self.stored = list(stored)          # (property id, value bytes)
         self.dropped = list(dropped)        # (resource type id, resource id)
+        # (property id, data address or None, size or None): a damaged data entry
+        self.misplaced = list(misplaced)
         self.exit = exit                    # expected exit code
         self.dialogs = list(dialogs)        # expected message boxes: (caption, text)
         self.pages = pages                  # times the download page must open
@@ -156,6 +158,11 @@ ROWS += [
         exit=1, dialogs=[(TITLE_BYTES, NO_RUNTIME)]),
     Row("no-runtime-default-caption", props={"runtime_dir": "jre"}, dropped=[(10, 1)], exit=1,
         dialogs=[(ERRO, NO_RUNTIME)]),
+
+    # A damaged file: a property whose data lie outside the image, one whose
+    # size runs past it. Both count as missing, as a dropped one: no crash.
+    Row("damaged-resource-addresses", props={"error_title": TITLE, "runtime_dir": "jre"}, homes=BESIDE,
+        misplaced=[(1, 0x7FFF0000, None), (10, None, 0x7FFFFFF0)], exit=1, dialogs=[(ERRO, NO_RUNTIME)]),
 
     # A start failure. Wine's runtime library reports a javaw.exe that is
     # no program as "Invalid argument" (EINVAL); Windows says ENOEXEC.
@@ -363,6 +370,11 @@ ROWS += [
         homes=BESIDE, java=["sleep 500", "exit 7"], exit=7, check=checks.alias_today,
         runtime=started(JRE + r"\tovemira-tmp\tool.exe",
                         r'"C:\Apps\Tool/jre\tovemira-tmp\tool.exe" -jar "C:\Apps\Tool\tool.exe"')),
+    # Six starts of one launcher at once, eleven times: one start's clean-up or
+    # copy must not make another's fail; a copy that cannot start gives way
+    # to javaw.exe without a word.
+    Row("alias-starts-at-once", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
+        java=["sleep 300", "exit 0"], exit=0, check=checks.alias_starts_at_once, runtime=started(None, None)),
     Row("alias-dir-is-a-file", props={"runtime_dir": "jre", "process_alias": True}, homes=BESIDE,
         files={JRE + r"\tovemira-tmp": b"a plain file"}, exit=0, runtime=PLAIN_START),
     Row("alias-flag-not-exact", props={"runtime_dir": "jre", "process_alias": True}, stored=[(9, b"true ")],
@@ -399,8 +411,9 @@ def in_process(path=TOOL, tail=""):
 ROWS += [
     Row("inproc-beside", props=dict(INPROC, **INPROC_OPTIONS), homes=BESIDE, tail=INPROC_TAIL, exit=0,
         check=checks.in_process_argv, runtime=in_process(tail=INPROC_TAIL)),
+    # An installed Java 7: its jli.dll would look for the runtime in the registry only: spawned.
     Row("inproc-installed", props={"in_process": True, "min_version": "1.7", "max_version": "1.7.9"}, exit=0,
-        check=checks.in_process, runtime=in_process()),
+        runtime=started(r"C:\Java\jre7\bin\javaw.exe", r'"C:\Java\jre7\bin\javaw.exe" -jar "C:\Apps\Tool\tool.exe"')),
     Row("inproc-exit-by-return", props=INPROC, homes=BESIDE, java=["sleep 1500", "exit 3"], exit=3,
         check=checks.ends_with_app, runtime=in_process()),
     Row("inproc-exit-by-system-exit", props=INPROC, homes=BESIDE, java=["sleep 1500", "sysexit 300"], exit=300,
@@ -423,6 +436,19 @@ ROWS += [
     Row("inproc-fallback-other-bitness", props=INPROC, homes={JRE: OTHER_JLI}, exit=0, runtime=PLAIN_START),
     Row("inproc-fallback-runtime-above", props=INPROC, homes=BESIDE, files={r"C:\Apps\bin\java.dll": b"x"},
         exit=0, runtime=PLAIN_START),
+]
+
+# Before Java 9 jli.dll takes its runtime only from the program's place (in-
+# process: the directory above the launcher's) or from the registry's public
+# runtime of the version asked for, and ends the process (exit 2) otherwise;
+# the stand-in jli.dll does the same when its release file says so.
+JAVA8_RELEASE = b'IMPLEMENTOR="Oracle Corporation"\r\nJAVA_VERSION="1.8.0_392"\r\n'
+ROWS += [
+    Row("inproc-java8-beside-spawned", props=INPROC, homes=BESIDE, files={JRE + r"\release": JAVA8_RELEASE},
+        exit=0, runtime=PLAIN_START),
+    Row("inproc-java8-above-the-launcher", props={"runtime_dir": "..", "in_process": True},
+        homes={r"C:\Apps": JAVAW}, files={r"C:\Apps\release": JAVA8_RELEASE}, exit=0, check=checks.in_process,
+        runtime=in_process()),
 ]
 
 

@@ -1,8 +1,11 @@
 // The process alias with any runtime home and launcher name lengths, any
-// content of the alias directory and any failing file operation. The
-// program chosen must be the runtime's javaw.exe or a copy of it of the
-// source's size under the launcher's name; only executables in the alias
-// directory are deleted; with the flag off nothing on disk is touched.
+// content of the alias directory and any failing file operation, on a
+// javaw.exe that imports nothing or today's DLLs (jli.dll of bin among
+// them, there or not). The program chosen must be the runtime's javaw.exe
+// or a copy of it of the source's size under the launcher's name, with
+// bin's jli.dll beside it when javaw.exe imports it; only executables in the
+// alias directory, never the launcher's own copy, are deleted; with the flag
+// off nothing on disk is touched.
 #include "fuzz_support.h"
 
 #include "launcher/launcher.h"
@@ -74,9 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t javawSize = input.ConsumeIntegralInRange<int32_t>(1, 1 << 20);
     std::string javaw = home + "\\bin\\javaw.exe";
     std::string aliasDir = home + "\\" + ALIAS_DIR_NAME;
-    // A javaw.exe that imports nothing from bin, as before Java 7: the
-    // alias is the copy alone.
-    FakeAddFile(javaw, javawSize).content = PeImage(input.ConsumeBool(), {});
+    // A javaw.exe that imports nothing from bin, as before Java 7 (the
+    // alias is the copy alone), or today's: jli.dll, the C runtime and the
+    // system's DLLs, jli.dll lying in bin or not.
+    bool importsJli = input.ConsumeBool();
+    std::vector<std::string> imports;
+    if (importsJli)
+        imports = {"KERNEL32.dll", "jli.dll", "VCRUNTIME140.dll"};
+    FakeAddFile(javaw, javawSize).content = PeImage(input.ConsumeBool(), imports);
+    std::string jli = home + "\\bin\\jli.dll";
+    int32_t jliSize = input.ConsumeIntegralInRange<int32_t>(1, 1 << 16);
+    bool jliInBin = importsJli && input.ConsumeBool();
+    if (jliInBin)
+        FakeAddFile(jli, jliSize);
 
     switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
@@ -88,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FakeAddDir(aliasDir);
         int count = input.ConsumeIntegralInRange(0, 5);
         for (int i = 0; i < count; i++) {
-            std::string name = input.ConsumeBool() ? launcherName : ConsumeName(input, 40);
+            int pick = input.ConsumeIntegralInRange(0, 2);
+            std::string name = pick == 0 ? launcherName : pick == 1 ? std::string("jli.dll") : ConsumeName(input, 40);
             if (input.ConsumeIntegralInRange(0, 7) == 0) {
                 FakeAddDir(aliasDir + "\\" + name);
                 continue;
@@ -112,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     guard.Snapshot();
     guard.Allow(launchState.runtimePath, sizeof launchState.runtimePath);
     guard.Allow(&launchState.fileStatus, sizeof launchState.fileStatus);
+    guard.Allow(launchState.aliasOf, sizeof launchState.aliasOf);
 
     MakeProcessAlias(aliasOn, launcherPath.c_str(), dirLength, launchState.runtimePath, sizeof launchState.runtimePath);
     guard.Verify("MakeProcessAlias");
@@ -130,17 +145,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FakeFile *copy = FakeFind(aliasFile);
         FuzzCheck(copy != nullptr && !copy->isDirectory && copy->size == javawSize,
                   "the alias file is a file of javaw.exe's size");
+        FuzzCheck(launchState.aliasOf == javaw, "the alias stands for javaw.exe");
+        if (jliInBin) {
+            FakeFile *dll = FakeFind(aliasDir + "\\jli.dll");
+            FuzzCheck(dll != nullptr && !dll->isDirectory && dll->size == jliSize,
+                      "bin's jli.dll lies beside the copy");
+        }
     }
     for (const std::string &deleted : fake.deletedFiles) {
         FuzzCheck(FakeKeyOf(deleted).rfind(FakeKeyOf(aliasDir) + "\\", 0) == 0, "deletes only inside the alias directory");
         FuzzCheck(EndsInExe(deleted), "deletes only executables");
+        FuzzCheck(FakeKeyOf(deleted) != FakeKeyOf(aliasFile), "never deletes the launcher's own copy");
     }
     for (const std::string &key : kept)
         FuzzCheck(fake.files.count(key) == 1, "files other than executables stay");
     // When nothing stands in the way, the alias is made.
     FakeFile *target = FakeFind(aliasFile);
+    FakeFile *jliTarget = jliInBin ? FakeFind(aliasDir + "\\jli.dll") : nullptr;
     bool blocked = fake.copyFails || aliasFile.size() > PROGRAM_PATH_MAX
                    || (target != nullptr && (target->isDirectory || target->inUse))
+                   || (jliTarget != nullptr && (jliTarget->isDirectory || jliTarget->inUse))
                    || (!FakeExists(aliasDir) && fake.mkdirFails);
     if (!blocked && FakeFind(aliasDir) != nullptr && FakeFind(aliasDir)->isDirectory)
         FuzzCheck(program == aliasFile, "an alias that can be made is used");

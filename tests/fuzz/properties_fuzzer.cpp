@@ -1,5 +1,5 @@
-// The property reader with any resource bytes: empty, without a NUL, with
-// NULs inside, far longer than any destination. Each destination is a heap
+// The property reader with any resource bytes: empty, without a NUL (malformed
+// for every reader), with NULs inside, far longer than any destination. Each destination is a heap
 // block of exactly its size, so a write or read past it is a sanitizer fault;
 // the results must follow the text and flag rules.
 #include "fuzz_support.h"
@@ -51,8 +51,8 @@ void CheckReadCut(bool present, const std::string &stored, size_t size)
 {
     Destination dst(size);
     int result = ReadPropertyCut(FakeLauncherModule(), kId, dst.bytes.get(), size);
-    if (!present) {
-        FuzzCheck(result == 0 && dst.Untouched(), "a missing property leaves the destination untouched");
+    if (!present || stored.find('\0') == std::string::npos) {
+        FuzzCheck(result == 0 && dst.Untouched(), "a missing or malformed property leaves the destination untouched");
         return;
     }
     std::string text = stored.substr(0, stored.find('\0'));

@@ -184,6 +184,19 @@ def drop_resource(path, type_id, res_id):
     raise KeyError(res_id)
 
 
+def misplace_resource(path, prop_id, rva=None, size=None, language=1024):
+    """Damages the data entry of RCDATA resource `prop_id` in the finished
+    launcher at `path`: its data address set to `rva` and/or its size to
+    `size` (None keeps the field), as a damaged or hand-made file may hold."""
+    data = bytearray(open(path, "rb").read())
+    image = pe.Pe(data)
+    entry = image.resource_base() + image.resource_find(pe.RT_RCDATA, prop_id, language)
+    old_rva, old_size = struct.unpack_from("<II", data, entry)
+    struct.pack_into("<II", data, entry, old_rva if rva is None else rva, old_size if size is None else size)
+    struct.pack_into("<I", data, image.checksum_at, 0)                # CheckSum: not kept
+    _replace(path, data)
+
+
 def store_property(path, prop_id, text, language=1024):
     """Replaces the stored text of RCDATA resource `prop_id` in the finished
     launcher at `path` with `text` (bytes) and its NUL, whatever its length.

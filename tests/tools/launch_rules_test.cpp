@@ -163,4 +163,29 @@ TEST(LaunchRules, PathsAreMeasuredAgainstTheLaunchersOwnBounds) {
     }
 }
 
+// The launcher joins runtime_dir and working_dir to its own folder: a value
+// from a root or a drive is refused, saying so.
+TEST(LaunchRules, AnAbsoluteOrDriveRuntimeOrWorkingDirectoryIsAProblem) {
+    struct Case {
+        const char *value;
+        bool refused;
+    } cases[] = {
+        {"C:\\Java\\jre", true}, {"D:\\data", true},   {"\\\\server\\share", true}, {"C:rel", true},
+        {"\\rooted", true},      {"/rooted", true},     {"jre", false},             {"..\\jre", false},
+        {"", false},             {"data\\in", false},
+    };
+    for (uint16_t id : {PROP_RUNTIME_DIR, PROP_WORK_DIR}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(id) + " " + c.value);
+            LaunchSettings settings;
+            settings.properties = {{id, c.value}, {2, "17"}};
+            std::vector<Finding> findings = CheckLaunchSettings(settings);
+            bool refused = std::any_of(findings.begin(), findings.end(), [](const Finding &f) {
+                return !f.warning && f.text.find("relative to its own folder") != std::string::npos;
+            });
+            EXPECT_EQ(refused, c.refused);
+        }
+    }
+}
+
 }  // namespace

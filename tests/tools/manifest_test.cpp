@@ -56,4 +56,30 @@ TEST(Manifest, TheUtf8CodePageIsOneWindowsSettingsElement) {
     EXPECT_FALSE(theirs.packagerDefault);
 }
 
+// In-process the launcher's manifest is the application's: it asks for
+// visual styles as the runtime's javaw.exe does, and leaves the DPI
+// awareness to the launcher (Java 8 must stay unaware). inspect reads both.
+TEST(Manifest, DependsOnCommonControls6AndDeclaresNoDpiAwareness) {
+    const std::string &m = DefaultManifest();
+    EXPECT_NE(m.find("<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+                     "version=\"6.0.0.0\"\r\n        processorArchitecture=\"*\" "
+                     "publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>"),
+              std::string::npos);
+    EXPECT_EQ(m.find("dpiAware"), std::string::npos);
+    ManifestSummary own = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(m.data()), m.size()));
+    EXPECT_TRUE(own.commonControls6);
+    EXPECT_EQ(own.dpiAware, "");
+    std::string java = "<assembly><asmv3:application><asmv3:windowsSettings>"
+                       "<dpiAware xmlns=\"x\">true/PM</dpiAware>"
+                       "<ws2:dpiAwareness> PerMonitorV2 </ws2:dpiAwareness>"
+                       "</asmv3:windowsSettings></asmv3:application></assembly>";
+    ManifestSummary theirs = SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(java.data()), java.size()));
+    EXPECT_FALSE(theirs.commonControls6);
+    EXPECT_EQ(theirs.dpiAware, "true/PM");
+    EXPECT_EQ(theirs.dpiAwareness, "PerMonitorV2");
+    std::string plain = "<assembly><dpiAware>true</dpiAware></assembly>";
+    EXPECT_EQ(SummariseManifest(ByteView(reinterpret_cast<const uint8_t *>(plain.data()), plain.size())).dpiAware,
+              "true");
+}
+
 }  // namespace

@@ -164,7 +164,8 @@ class Dist(unittest.TestCase):
         self.assertEqual({k: v for k, v in ours["resources"][-1].items() if k != "size"},
                          {"type": "manifest", "name": "1", "language": 1024})
         self.assertEqual(ours["manifest"], {"size": ours["resources"][-1]["size"], "execution_level": "asInvoker",
-                                            "active_code_page": None, "packager_default": True})
+                                            "active_code_page": None, "packager_default": True,
+                                            "common_controls_6": True, "dpi_aware": None, "dpi_awareness": None})
         self.assertEqual((ours["properties"], ours["icons"], ours["version"]),
                          (theirs["properties"], theirs["icons"], None))
 

@@ -154,9 +154,9 @@ Words Split(const std::string &line)
     return Words(launchState.launchArgv + 1, launchState.launchArgv + launchState.launchArgc);
 }
 
-// The rules of Microsoft's C runtime since Visual C++ 2008 (its
-// parse_cmdline; CommandLineToArgvW agrees but for "" inside quotes), which
-// the runtime's javaw.exe applies to the same line.
+// The rules of the runtime's own launcher (its JLI_CmdToArgs, which
+// javaw.exe applies to the same line): the C runtime's, but for a quote
+// that follows a quote.
 TEST(SplitArgumentLine, SplitsAsTheRuntimesLauncherDoes)
 {
     struct Row {
@@ -176,6 +176,13 @@ TEST(SplitArgumentLine, SplitsAsTheRuntimesLauncherDoes)
         {"two quotes inside quotes: one literal quote", "\"a\"\"b c\"", {"a\"b c"}},
         {"an unclosed quote runs to the end", "x \"a b ", {"x", "a b "}},
         {"nothing but blanks", " \t ", {}},
+        {"an escaped quote, then a quote: both kept, quotes open", "\\\"\"hello world\"\\\"",
+         {"\"\"hello world\""}},
+        {"three backslashes, two quotes", "a\\\\\\\"\" b\" c", {"a\\\"\" b", "c"}},
+        {"three quotes open, keep one", "\"\"\"a b\"", {"\"a b"}},
+        {"a run of six quotes", "x\"\"\"\"\"\"y z", {"x\"\"y", "z"}},
+        {"an escaped quote then blanks", "\\\"\" a\" b", {"\"\" a", "b"}},
+        {"two backslashes and a quote after blanks", "a  \\\\\"b\"", {"a", "\\b"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

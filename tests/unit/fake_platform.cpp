@@ -95,11 +95,13 @@ std::string OnCurrentDrive(const std::string &path)
 
 } // namespace
 
-std::string FakeKeyOf(const std::string &path)
+// The path from the root, "." and ".." resolved, "\\" throughout, in its
+// own letter case, as GetFullPathName gives it.
+static std::string FullPathOf(const std::string &path)
 {
     std::vector<std::string> parts;
     std::string part;
-    std::string text = Lower(OnCurrentDrive(path)) + "\\";
+    std::string text = OnCurrentDrive(path) + "\\";
     for (char c : text) {
         if (c != '\\' && c != '/') {
             part += c;
@@ -117,6 +119,11 @@ std::string FakeKeyOf(const std::string &path)
     for (size_t i = 0; i < parts.size(); i++)
         key += (i ? "\\" : "") + parts[i];
     return key;
+}
+
+std::string FakeKeyOf(const std::string &path)
+{
+    return Lower(FullPathOf(path));
 }
 
 void FakeReset()
@@ -365,6 +372,12 @@ int FakeJliLaunch(int argc, char **argv, int jargc, const char **jargv, int appc
 
 } // namespace
 
+int PlatformSetPerMonitorDpiAware(void)
+{
+    fake.dpiAwareCalls++;
+    return 1;
+}
+
 int PlatformSetDllDirectory(const char *dir)
 {
     fake.dllDirectories.push_back(dir != nullptr ? dir : "");
@@ -433,7 +446,7 @@ int PlatformRuntimeSplit(PlatformModule module, char *commandLine, PlatformStdAr
 // The full form is the fake's normalised key (lower case).
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {
-    std::string full = FakeKeyOf(path);
+    std::string full = FullPathOf(path);
     if (fake.fullPathFails || full.size() + 1 > size)
         return 0;
     std::memcpy(buf, full.c_str(), full.size() + 1);
@@ -615,6 +628,7 @@ int PlatformStat(const char *path, PlatformFileStatus *status)
         return 0;
     status->size = file->isDirectory ? 0 : file->size;
     status->isDirectory = file->isDirectory;
+    status->writeTime = file->writeTime;
     return 1;
 }
 
@@ -660,7 +674,10 @@ int PlatformCopyFile(const char *source, const char *target, int failIfExists)
         && (failIfExists || existing->second.isDirectory || existing->second.inUse))
         return 0;
     std::string content = from->content;
-    FakeAddFile(target, from->size).content = content;
+    uint32_t writeTime = from->writeTime;
+    FakeFile &copy = FakeAddFile(target, from->size);
+    copy.content = content;
+    copy.writeTime = writeTime;
     fake.copies.push_back({source, target});
     return 1;
 }
@@ -710,7 +727,7 @@ void PlatformFindClose(intptr_t handle)
 
 PlatformProcess PlatformSpawn(const char *program, const char *quotedProgram, const char *argumentLine)
 {
-    if (fake.spawnFails)
+    if (fake.spawnFails || fake.spawnFailsFor.count(FakeKeyOf(program)))
         return PLATFORM_SPAWN_FAILED;
     fake.spawns.push_back({program, quotedProgram, argumentLine, fake.currentDirectory});
     return (PlatformProcess)(0x5000 + fake.spawns.size());

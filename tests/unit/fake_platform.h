@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct FakeFile {
     int32_t size = 0;
     bool inUse = false;      // a running program: cannot be deleted or replaced
     std::string content;     // what a read of the file gives (FakeAddTextFile); a copy takes it along
+    uint32_t writeTime = 0;  // the last write's time; a copy takes it along, as CopyFile does
 };
 
 struct FakeKey {
@@ -134,6 +136,7 @@ struct FakePlatform {
 
     // processes
     bool spawnFails = false;
+    std::set<std::string> spawnFailsFor;   // programs (FakeKeyOf) whose start fails
     std::string spawnErrorText = "No such file or directory";
     uint32_t lastError = 0;          // PlatformLastError: set by a test, or by a fake call that fails as Windows does
     std::vector<FakeSpawn> spawns;
@@ -166,6 +169,7 @@ struct FakePlatform {
     // app user model ids set; absent: the call is not there (before Windows 7)
     std::vector<std::u16string> appUserModelIds;
     bool appUserModelIdAbsent = false;
+    int dpiAwareCalls = 0;                    // PlatformSetPerMonitorDpiAware
 
     // registry under HKEY_LOCAL_MACHINE, keyed by lower-case path: the view
     // a key opened without view bits sees, and the 64-bit view

@@ -26,7 +26,26 @@ protected:
         PlaceJavaw(kHome);
         FakeAddFile(kHome + "\\bin\\java.dll", 100000);
         FakeAddLibrary(kJli);
+        PlaceRelease(kHome, "17.0.9");
         fakeWindowScript.processEndsAtTick = 2;
+    }
+
+    // The runtime home as the directory above the launcher's (C:\\Apps),
+    // reached as runtime_dir, its release naming `version` ("": none).
+    static void PlaceRuntimeAbove(const char *runtimeDir, const std::string &version)
+    {
+        FakeSetProperty(PROP_RUNTIME_DIR, runtimeDir);
+        PlaceJavaw("C:\\Apps");
+        FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
+        FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
+        if (!version.empty())
+            PlaceRelease("C:\\Apps", version);
+    }
+
+    // The runtime's release file, naming `version`.
+    static void PlaceRelease(const std::string &home, const std::string &version)
+    {
+        FakeAddTextFile(home + "\\release", "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"" + version + "\"\n");
     }
 
     // The launch ran in-process: one JLI_Launch call, no spawn, and the
@@ -35,7 +54,8 @@ protected:
     {
         EXPECT_TRUE(fake.spawns.empty());
         ASSERT_EQ(fake.jliCalls.size(), 1u);
-        EXPECT_EQ(fake.dllDirectories, Words{FakeKeyOf(bin)});
+        ASSERT_EQ(fake.dllDirectories.size(), 1u);
+        EXPECT_EQ(FakeKeyOf(fake.dllDirectories[0]), FakeKeyOf(bin));
     }
 
     // The launch started javaw.exe exactly as without property 15.
@@ -74,18 +94,64 @@ TEST_F(InProcessTest, CallsJliLaunchWithTheWordsOfTheSpawnedLineAndJavawsFlags)
     EXPECT_EQ(call.cpwildcard, 1);
     EXPECT_EQ(call.javaw, 1);
     EXPECT_EQ(call.ergo, 0);
-    EXPECT_EQ(fake.loadedModules.back(), FakeKeyOf(kJli));
+    EXPECT_EQ(FakeKeyOf(fake.loadedModules.back()), FakeKeyOf(kJli));
 }
 
 TEST_F(InProcessTest, TakesAnInstalledRuntimeToo)
 {
     fake.properties.erase(PROP_RUNTIME_DIR);
-    FakeSetProperty(PROP_VERSION_FLOOR, "1.8");
-    FakeAddVersion(kJreKey, "1.8.0_381", "C:\\Java\\jre8");
-    PlaceJavaw("C:\\Java\\jre8");
-    FakeAddLibrary("C:\\Java\\jre8\\bin\\jli.dll");
+    FakeSetProperty(PROP_VERSION_FLOOR, "11");
+    FakeAddVersion(kJreKey, "11.0.21", "C:\\Java\\jre11");
+    PlaceJavaw("C:\\Java\\jre11");
+    FakeAddLibrary("C:\\Java\\jre11\\bin\\jli.dll");
+    PlaceRelease("C:\\Java\\jre11", "11.0.21");
     EXPECT_EQ(Launch(), 0);
-    ExpectInProcess("C:\\Java\\jre8\\bin");
+    ExpectInProcess("C:\\Java\\jre11\\bin");
+}
+
+// Before Java 9 jli.dll takes its runtime only from the launcher's place
+// (the directory above the launcher's) or from the registry's public
+// runtime of the version it is asked for (none); it never looks beside
+// itself and ends the process when it finds nothing. Such a runtime runs
+// in-process only when it is the one above the launcher's directory.
+TEST_F(InProcessTest, BeforeJava9OnlyTheRuntimeAboveTheLauncherRunsInProcess)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;
+        bool inProcess;
+    } cases[] = {
+        {"Java 8 beside the launcher", [] { PlaceRelease(kHome, "1.8.0_392"); }, false},
+        {"Java 7 beside the launcher", [] { PlaceRelease(kHome, "1.7.0_80"); }, false},
+        {"no release file", [] { fake.files.erase(FakeKeyOf(kHome + "\\release")); }, false},
+        {"a release without JAVA_VERSION",
+         [] { FakeAddTextFile(kHome + "\\release", "IMPLEMENTOR=\"x\"\n"); }, false},
+        {"Java 9", [] { PlaceRelease(kHome, "9"); }, true},
+        {"Java 9.0.4", [] { PlaceRelease(kHome, "9.0.4"); }, true},
+        {"Java 21", [] { PlaceRelease(kHome, "21.0.1"); }, true},
+        {"installed Java 8",
+         [] {
+             fake.properties.erase(PROP_RUNTIME_DIR);
+             FakeSetProperty(PROP_VERSION_FLOOR, "1.8");
+             FakeAddVersion(kJreKey, "1.8.0_381", "C:\\Java\\jre8");
+             PlaceJavaw("C:\\Java\\jre8");
+             FakeAddLibrary("C:\\Java\\jre8\\bin\\jli.dll");
+             PlaceRelease("C:\\Java\\jre8", "1.8.0_381");
+         },
+         false},
+        {"Java 8 above the launcher, the resolved one",
+         [] { PlaceRuntimeAbove("..", "1.8.0_392"); },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.setUp();
+        EXPECT_EQ(Launch(), 0);
+        EXPECT_EQ(fake.jliCalls.size(), c.inProcess ? 1u : 0u);
+        EXPECT_EQ(fake.spawns.size(), c.inProcess ? 0u : 1u);
+        EXPECT_TRUE(fake.messageBoxes.empty());
+    }
 }
 
 TEST_F(InProcessTest, StartsJavawWhenJliDllCannotServe)
@@ -114,15 +180,56 @@ TEST_F(InProcessTest, StartsJavawWhenJliDllCannotServe)
 }
 
 // The runtime that jli.dll finds above the launcher's directory is the
-// resolved one: no mix.
+// resolved one: no mix. The first bin found there counts (a jre\bin beside
+// it is never looked at), and paths are compared as Windows compares them,
+// whatever their letter case.
 TEST_F(InProcessTest, TheRuntimeAboveTheLauncherMayBeTheResolvedOne)
 {
-    FakeSetProperty(PROP_RUNTIME_DIR, "..");
-    PlaceJavaw("C:\\Apps");
-    FakeAddFile("C:\\Apps\\bin\\java.dll", 1);
-    FakeAddLibrary("C:\\Apps\\bin\\jli.dll");
-    EXPECT_EQ(Launch(), 0);
-    ExpectInProcess("C:\\Apps\\bin");
+    struct Case {
+        const char *what;
+        const char *runtimeDir;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"reached as ..", "..", [] {}},
+        {"reached in another letter case", "..\\..\\APPS", [] {}},
+        {"with another jre\\bin\\java.dll beside it", "..",
+         [] { FakeAddFile("C:\\Apps\\jre\\bin\\java.dll", 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        PlaceRuntimeAbove(c.runtimeDir, "");
+        c.setUp();
+        EXPECT_EQ(Launch(), 0);
+        ExpectInProcess("C:\\Apps\\bin");
+    }
+}
+
+// In-process the launcher's process is the application's: per-monitor
+// DPI-aware from Java 9 on, as the runtime's javaw.exe declares itself; a
+// Java 8 application stays unaware (it does not scale), and so does the
+// launcher of a spawned start.
+TEST_F(InProcessTest, DpiAwareFromJava9OnAndOnlyInProcess)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;
+        int dpiAwareCalls;
+    } cases[] = {
+        {"Java 17 in-process", [] {}, 1},
+        {"Java 8 above the launcher, in-process",
+         [] { PlaceRuntimeAbove("..", "1.8.0_392"); },
+         0},
+        {"Java 17 whose jli.dll does not load: spawned", [] { fake.libraries[FakeKeyOf(kJli)].loads = false; }, 0},
+        {"Java 17 without the flag: spawned", [] { fake.properties.erase(PROP_IN_PROCESS); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.setUp();
+        EXPECT_EQ(Launch(), 0);
+        EXPECT_EQ(fake.dpiAwareCalls, c.dpiAwareCalls);
+    }
 }
 
 TEST_F(InProcessTest, WinsOverTheProcessAlias)
@@ -242,6 +349,14 @@ TEST_F(InProcessTest, TheAppUserModelIdOnlyInProcessAndWhole)
         EXPECT_TRUE(fake.appUserModelIds.empty());
         EXPECT_EQ(fake.jliCalls.size(), c.jliCalled ? 1u : 0u);
     }
+}
+
+// The longest id Windows takes, 128 characters, is set whole.
+TEST_F(InProcessTest, AnAppUserModelIdOf128CharactersIsSet)
+{
+    FakeSetProperty(PROP_APP_USER_MODEL_ID, std::string(128, 'a'));
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(fake.appUserModelIds, std::vector<std::u16string>{std::u16string(128, u'a')});
 }
 
 } // namespace

@@ -235,7 +235,7 @@ TEST_F(LaunchTest, TheErrorTitleIsTakenAsStoredAndCutWhenTooLong)
         {"empty", true, std::string(1, '\0'), ""},
         {"127 characters", true, std::string(127, 'T') + '\0', std::string(127, 'T')},
         {"longer", true, std::string(300, 'L') + '\0', std::string(127, 'L')},
-        {"without a NUL", true, "Tool", "Tool"},
+        {"without a NUL: malformed, as missing", true, "Tool", "Erro"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -135,4 +135,52 @@ TEST(PeImports, AFileThatCannotBeReadFails)
     EXPECT_TRUE(names.empty());
 }
 
+// The import data may end exactly where a section's file data ends, and the
+// next section start at that very address: its bytes are the next
+// section's, not those past the first one's end.
+TEST(PeImports, AnAddressAtASectionsRawEndBelongsToTheNextSection)
+{
+    for (bool pe32plus : {false, true}) {
+        SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+        std::string image = PeImage(pe32plus, {"jli.dll"});
+        // The first section's data: 0x200 bytes; a second one at the address
+        // right after it, its data placed 0x400 further on in the file.
+        image.resize(kPeSectionFile);
+        image += std::string(0x200, '\0');   // the first section: nothing of the imports
+        image += std::string(0x200, '\0');   // what follows that section's end in the file
+        uint32_t second = kPeSectionRva + 0x200;
+        std::string moved((2 * 20), '\0');
+        PePut(moved, 12, second + 40);
+        moved += std::string("jli.dll") + '\0';
+        image += moved;
+        uint32_t table = PeSectionTable(pe32plus);
+        PePut(image, kPeHeader + 6, 2, 2);                       // two sections
+        PePut(image, table + 8, 0x200);
+        PePut(image, table + 16, 0x200);
+        image.replace(table + 40, 6, ".idata");
+        PePut(image, table + 40 + 8, (uint32_t)moved.size());
+        PePut(image, table + 40 + 12, second);
+        PePut(image, table + 40 + 16, (uint32_t)moved.size());
+        PePut(image, table + 40 + 20, kPeSectionFile + 0x400);
+        PePut(image, PeImportDirectory(pe32plus), second);
+        Read read = ReadImports(image);
+        EXPECT_EQ(read.result, 1);
+        EXPECT_EQ(read.names, Names{"jli.dll"});
+    }
+}
+
+// With a data directory count of 1 there is no import directory: its slot
+// holds whatever follows, never read as one.
+TEST(PeImports, ACountOfOneDirectoryMeansNoImports)
+{
+    for (bool pe32plus : {false, true}) {
+        SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+        std::string image = PeImage(pe32plus, {"jli.dll"});
+        PePut(image, PeDirectories(pe32plus) - 4, 1);
+        Read read = ReadImports(image);
+        EXPECT_EQ(read.result, 1);
+        EXPECT_TRUE(read.names.empty());
+    }
+}
+
 } // namespace

@@ -161,6 +161,52 @@ TEST_F(ProcessAliasTest, TheCopyReplacesAnAliasTheCleanUpLeaves)
     EXPECT_EQ(FakeFind(kAliasDir + "\\tool.bin")->size, kJavawSize);
 }
 
+// Starts of one launcher at the same moment share its alias: the clean-up
+// never deletes the copy under the launcher's own name (another start may be
+// about to start it; this start's copy replaces it anyway).
+TEST_F(ProcessAliasTest, TheCleanUpLeavesTheCopyUnderTheLaunchersOwnName)
+{
+    FakeAddFile(kAliasDir + "\\TOOL.EXE", kJavawSize);
+    FakeAddFile(kAliasDir + "\\old.exe", 10);
+
+    EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+    EXPECT_EQ(fake.deletedFiles, Names{kAliasDir + "\\old.exe"});
+}
+
+// A copy of the source's size and last-write time (a copy keeps that time)
+// was made by an earlier start and is kept: rewriting it could break a start
+// of the same launcher that is starting it. A copy of another time (the
+// runtime was updated) is replaced.
+TEST_F(ProcessAliasTest, AnEarlierCopyIsKeptUntilTheRuntimeChanges)
+{
+    for (uint32_t copyTime : {1000u, 999u}) {
+        SCOPED_TRACE(copyTime);
+        SetUp();
+        FakeFind(kJavaw)->writeTime = 1000;
+        FakeAddFile(kAliasDir + "\\tool.exe", kJavawSize).writeTime = copyTime;
+        EXPECT_EQ(Program(), kAliasDir + "\\tool.exe");
+        EXPECT_EQ(fake.copies.size(), copyTime == 1000 ? 0u : 1u);
+        EXPECT_EQ(FakeFind(kAliasDir + "\\tool.exe")->writeTime, 1000u);
+    }
+}
+
+// A copy that fails to start (another start is rewriting it, or removed
+// it) gives way to javaw.exe without a message; javaw.exe that fails too is
+// reported as before.
+TEST_F(ProcessAliasTest, ACopyThatFailsToStartFallsBackToJavawSilently)
+{
+    fake.spawnFailsFor.insert(FakeKeyOf(kAliasDir + "\\tool.exe"));
+    EXPECT_EQ(Program(), kJavaw);
+    ASSERT_EQ(fake.spawns.size(), 1u);
+    EXPECT_EQ(fake.spawns[0].quotedProgram, "\"" + kJavaw + "\"");
+
+    SetUp();
+    fake.spawnFailsFor = {FakeKeyOf(kAliasDir + "\\tool.exe"), FakeKeyOf(kJavaw)};
+    EXPECT_EQ(Launch(), 1);
+    ASSERT_EQ(fake.messageBoxes.size(), 1u);
+    EXPECT_EQ(fake.messageBoxes[0].text.rfind(MSG_SPAWN_FAILED, 0), 0u);
+}
+
 TEST_F(ProcessAliasTest, WithTheFlagOffNothingOnDiskIsTouched)
 {
     FakeSetProperty(PROP_PROCESS_ALIAS, "false");
@@ -282,7 +328,8 @@ TEST(ProcessAliasPaths, APathTooLongForItsStorageFallsBackWithoutTouchingTheDisk
         std::string program = c.alias ? home + "\\tovemira-tmp\\" + name : home + "\\bin\\javaw.exe";
         EXPECT_EQ(std::string(launchState.runtimePath), program);
         EXPECT_EQ(fake.madeDirs.size(), c.alias ? 1u : 0u);
-        EXPECT_EQ(fake.statQueries.size(), c.alias ? 2u : 1u);   // RuntimePresent's, the directory's
+        // RuntimePresent's, the directory's and the copy's (is it there already?)
+        EXPECT_EQ(fake.statQueries.size(), c.alias ? 3u : 1u);
     }
 }
 

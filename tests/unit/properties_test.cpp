@@ -99,8 +99,8 @@ TEST_F(PropertiesTest, CutReadShortensWhatDoesNotFit)
         {true, std::string("My App\0", 7), 1, "My App"},
         {true, std::string(127, 'a') + '\0', 1, std::string(127, 'a')},
         {true, std::string(200, 'b') + '\0', 1, std::string(127, 'b')},
-        {true, std::string(130, 'c'), 1, std::string(127, 'c')},   // no NUL
-        {true, "xy", 1, "xy"},                                     // no NUL, short
+        {true, std::string(130, 'c'), 0, "Erro"},   // no NUL: malformed, as missing
+        {true, "xy", 0, "Erro"},                     // no NUL, short
     };
     for (const Case &c : cases) {
         FakeReset();

@@ -228,6 +228,8 @@ TEST_F(DiscoveryTest, ReadsJavaVersionFromTheStartOfALineOfTheFirst4KB)
         {"no number in it", "JAVA_VERSION=\"unknown\"\n", ""},
         {"beyond the first 4 KB", std::string(4096, '#') + "\nJAVA_VERSION=\"21\"\n", ""},
         {"value cut by the 4 KB", std::string(4079, '#') + "\nJAVA_VERSION=\"21.0.1\"\n", ""},
+        {"value cut inside by the 4 KB (21.0 of 21.0.1)", std::string(4075, '#') + "\nJAVA_VERSION=\"21.0.1\"\n",
+         ""},
         {"empty file", "", ""},
     };
     for (const Case &c : cases) {
@@ -756,6 +758,38 @@ TEST_F(DiscoveryLaunchTest, AnUnreadableBoundGivesTheVersionMessageAndThePage)
     EXPECT_EQ(Launch(), 1);
     ExpectOnlyReport(std::string(MSG_VERSION_NOT_FOUND) + "seventeen - 21", "Erro");
     EXPECT_EQ(fake.shellOpens.size(), 1u);
+}
+
+// A home that names a drive but no root ("C:Java\jdk-17") is relative to
+// that drive's current directory: passed over, as any relative home.
+TEST_F(DiscoveryTest, ADriveRelativeHomeIsNotAbsolute)
+{
+    for (const char *home : {"C:Java\\jdk-17", "Java\\jdk-17", "\\Java\\jdk-17"}) {
+        SCOPED_TRACE(home);
+        FakeReset();
+        OracleJdk(Machine64(), "17", home);
+        PlaceJavaw(home);
+        Window("11");
+        EXPECT_EQ(Find().first, 0);
+    }
+}
+
+// Every number counts: 17.0.4.1 is greater than 17.0.4, whichever comes first.
+TEST_F(DiscoveryTest, AFourthVersionNumberDecides)
+{
+    for (bool smallerFirst : {true, false}) {
+        SCOPED_TRACE(smallerFirst ? "17.0.4 first" : "17.0.4.1 first");
+        FakeReset();
+        const char *names[] = {"17.0.4", "17.0.4.1"};
+        for (int i = 0; i < 2; i++) {
+            const char *name = names[smallerFirst ? i : 1 - i];
+            std::string home = std::string("C:\\jdk-") + name;
+            OracleJdk(Machine64(), name, home);
+            PlaceJavaw(home);
+        }
+        Window("11");
+        EXPECT_EQ(Find(), std::make_pair(1, std::string("C:\\jdk-17.0.4.1")));
+    }
 }
 
 } // namespace

@@ -107,6 +107,23 @@ void PathsLeaveRoom(RuleFindings &f) {
     }
 }
 
+// The launcher joins runtime_dir and working_dir to its own directory: a
+// value from a root or a drive (C:\Java, D:data, \\server\share, \rooted)
+// would name no directory at all. With expand_variables a working_dir
+// that is absolute (as written, or once expanded) is taken as it is.
+void PathsAreRelative(RuleFindings &f) {
+    for (uint16_t id : {PROP_RUNTIME_DIR, PROP_WORK_DIR}) {
+        const std::string *text = f.Stored(id);
+        if (!text || (id == PROP_WORK_DIR && f.IsSet(PROP_EXPAND_VARIABLES))) continue;
+        bool rooted = !text->empty() && ((*text)[0] == '\\' || (*text)[0] == '/');
+        bool drive = text->size() >= 2 && (*text)[1] == ':' && std::isalpha(static_cast<unsigned char>((*text)[0]));
+        if (rooted || drive)
+            f.Problem(PropertyName(id) + ": " + Shown(*text) +
+                      " is absolute or names a drive, but the launcher takes it relative to its own folder "
+                      "(\"jre\", \"..\\data\"); write the path from the launcher's folder");
+    }
+}
+
 // A console launcher never shows a splash: each splash setting is refused.
 void ConsoleShowsNoSplash(RuleFindings &f) {
     if (!f.settings.console) return;
@@ -256,7 +273,7 @@ void CodePageMatchesTexts(RuleFindings &f) {
 using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
                       RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings,
-                      CodePageMatchesTexts};
+                      CodePageMatchesTexts, PathsAreRelative};
 
 }  // namespace
 

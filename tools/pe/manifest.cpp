@@ -9,6 +9,25 @@ namespace {
 
 const char *const EXECUTION_LEVELS[] = {"asInvoker", "highestAvailable", "requireAdministrator"};
 
+// The text of the first element `name` (with or without a namespace
+// prefix and attributes), blanks around it dropped; empty when there is none.
+std::string ElementText(const std::string &text, const std::string &name) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t after = at + name.size();
+        if (at == 0 || (text[at - 1] != '<' && text[at - 1] != ':') || after >= text.size() ||
+            std::string(" \t\r\n>").find(text[after]) == std::string::npos)
+            continue;
+        size_t open = text.find('>', after);
+        if (open == std::string::npos || text[open - 1] == '/') return "";
+        size_t end = text.find('<', open + 1);
+        if (end == std::string::npos) return "";
+        size_t first = text.find_first_not_of(" \t\r\n", open + 1);
+        size_t last = text.find_last_not_of(" \t\r\n", end - 1);
+        return first >= end ? "" : text.substr(first, last + 1 - first);
+    }
+    return "";
+}
+
 }  // namespace
 
 const std::string &DefaultManifest() {
@@ -22,6 +41,14 @@ const std::string &DefaultManifest() {
         "      </requestedPrivileges>\r\n"
         "    </security>\r\n"
         "  </trustInfo>\r\n"
+        // Visual styles for the dialogs of an application run in-process,
+        // as the runtime's own javaw.exe asks for them.
+        "  <dependency>\r\n"
+        "    <dependentAssembly>\r\n"
+        "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"\r\n"
+        "        processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\r\n"
+        "    </dependentAssembly>\r\n"
+        "  </dependency>\r\n"
         "  <compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\r\n"
         "    <application>\r\n"
         "      <!-- Windows Vista -->\r\n"
@@ -57,23 +84,6 @@ std::string ApplicationManifest(const ManifestFeatures &features) {
     return manifest;
 }
 
-namespace {
-
-// The text of the first <name ...>text</name> element, blanks trimmed; empty without one.
-std::string ElementText(const std::string &text, const std::string &name) {
-    size_t open = text.find("<" + name);
-    if (open == std::string::npos) return "";
-    size_t start = text.find('>', open);
-    size_t end = start == std::string::npos ? start : text.find("</" + name, start);
-    if (end == std::string::npos || text[start - 1] == '/') return "";
-    std::string value = text.substr(start + 1, end - start - 1);
-    size_t first = value.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    return value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-}  // namespace
-
 ManifestSummary SummariseManifest(ByteView data) {
     ManifestSummary summary;
     summary.size = uint32_t(data.size);
@@ -82,6 +92,9 @@ ManifestSummary SummariseManifest(ByteView data) {
     ManifestFeatures declared;
     declared.utf8CodePage = summary.activeCodePage == "UTF-8";
     summary.packagerDefault = text == ApplicationManifest(declared);
+    summary.commonControls6 = text.find("Microsoft.Windows.Common-Controls") != std::string::npos;
+    summary.dpiAware = ElementText(text, "dpiAware");
+    summary.dpiAwareness = ElementText(text, "dpiAwareness");
     size_t element = text.find("requestedExecutionLevel");
     size_t level = element == std::string::npos ? element : text.find("level=", element + 23);
     if (level == std::string::npos || level + 7 > text.size()) return summary;

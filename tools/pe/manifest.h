@@ -1,7 +1,9 @@
 // The application manifest (resource type 24, id 1) the packager writes by
 // default: the launcher runs as the user who starts it, never asking for
-// elevation because of its name ("Setup", "Update", ...), and declares the
-// Windows versions it supports, Vista to 11. The launcher never reads it.
+// elevation because of its name ("Setup", "Update", ...), depends on
+// Common Controls 6 (visual styles), and declares the Windows versions it
+// supports, Vista to 11. It declares no DPI awareness: the launcher sets it
+// for an in-process runtime of Java 9 and later. The launcher never reads it.
 #ifndef TOVEMIRA_TOOLS_MANIFEST_H
 #define TOVEMIRA_TOOLS_MANIFEST_H
 
@@ -32,11 +34,15 @@ struct ManifestSummary {
     bool packagerDefault = false;   // byte for byte ApplicationManifest() of the features it declares
     std::string executionLevel;     // asInvoker, highestAvailable, requireAdministrator, or empty
     std::string activeCodePage;     // the activeCodePage element's text, blanks trimmed; empty without one
+    bool commonControls6 = false;   // depends on Microsoft.Windows.Common-Controls
+    std::string dpiAware;           // the dpiAware element's text ("true/PM"), empty when none
+    std::string dpiAwareness;       // the dpiAwareness element's text, empty when none
 };
 
 // Summarises a manifest: whether it is the packager's own, which execution
 // level it asks for (the first level="..." of a requestedExecutionLevel
-// element, when it is one of the three known) and its active code page.
+// element, when it is one of the three known), its active code page,
+// whether it depends on Common Controls, and its DPI awareness elements.
 ManifestSummary SummariseManifest(ByteView data);
 
 }  // namespace tovemira

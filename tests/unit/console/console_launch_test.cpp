@@ -229,4 +229,50 @@ TEST_F(ConsoleLaunchTest, AnExitCodeThatCannotBeReadEndsWithOne)
     EXPECT_EQ(FakeWindowEvents(), "wait");
 }
 
+// In-process the console launcher's runtime reports its errors on the
+// console (JLI_Launch's javaw argument 0, as java.exe), runs on a thread of
+// its own and its status is the exit code.
+TEST_F(ConsoleLaunchTest, InProcessRunsJliLaunchAsJavaExeDoes)
+{
+    FakeSetProperty(PROP_RUNTIME_DIR, "jre");
+    FakeSetProperty(PROP_IN_PROCESS, "true");
+    PlaceJava(kJre);
+    FakeAddLibrary(kJre + "\\bin\\jli.dll");
+    FakeAddTextFile(kJre + "\\release", "JAVA_VERSION=\"17.0.9\"\n");
+    fake.jliResult = 5;
+    EXPECT_EQ(Launch(), 5);
+    EXPECT_TRUE(fake.spawns.empty());
+    ASSERT_EQ(fake.jliCalls.size(), 1u);
+    EXPECT_EQ(fake.jliCalls[0].javaw, 0);
+    EXPECT_EQ(fake.threadsStarted, 1);
+    EXPECT_TRUE(fake.errorWrites.empty());
+}
+
+// Line breaks of an override become blanks; the longest title with two
+// overrides of the most units fills the line to its last unit.
+TEST_F(ConsoleLaunchTest, TheReportLineHoldsOverridesWhole)
+{
+    struct Case {
+        const char *what;
+        std::string title;
+        std::u16string tooLong, item, line;
+    } cases[] = {
+        {"a carriage return and a line feed", "T", u"a\rb\n", u"dir", u"T: a b dir.\r\n"},
+        {"line breaks in the title too", "T\r\nU", u"a", u"b", u"T  U: ab.\r\n"},
+        {"a 127-character title, two overrides of 511 units", std::string(127, 't'), std::u16string(511, u'a'),
+         std::u16string(511, u'b'),
+         Widened(std::string(127, 't')) + u": " + std::u16string(511, u'a') + std::u16string(511, u'b') + u".\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        FakeSetProperty(PROP_ERROR_TITLE, c.title);
+        FakeSetProperty(PROP_RUNTIME_DIR, std::string(300, 'j'));
+        FakeSetWideProperty(MSG_OVERRIDE_FIRST + 12, c.tooLong);   // too_long
+        FakeSetWideProperty(MSG_OVERRIDE_FIRST + 15, c.item);      // item_runtime_dir
+        EXPECT_EQ(Launch(), 1);
+        EXPECT_EQ(fake.errorWrites, std::vector<std::u16string>{c.line});
+    }
+}
+
 } // namespace
