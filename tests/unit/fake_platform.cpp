@@ -97,7 +97,7 @@ std::string OnCurrentDrive(const std::string &path)
 
 // The path from the root, "." and ".." resolved, "\\" throughout, in its
 // own letter case, as GetFullPathName gives it.
-static std::string FullPathOf(const std::string &path)
+std::string FakeFullPathOf(const std::string &path)
 {
     std::vector<std::string> parts;
     std::string part;
@@ -123,7 +123,7 @@ static std::string FullPathOf(const std::string &path)
 
 std::string FakeKeyOf(const std::string &path)
 {
-    return Lower(FullPathOf(path));
+    return Lower(FakeFullPathOf(path));
 }
 
 void FakeReset()
@@ -446,7 +446,7 @@ int PlatformRuntimeSplit(PlatformModule module, char *commandLine, PlatformStdAr
 // The full form is the fake's normalised key (lower case).
 uint32_t PlatformFullPath(const char *path, char *buf, uint32_t size)
 {
-    std::string full = FullPathOf(path);
+    std::string full = FakeFullPathOf(path);
     if (fake.fullPathFails || full.size() + 1 > size)
         return 0;
     std::memcpy(buf, full.c_str(), full.size() + 1);

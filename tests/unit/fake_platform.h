@@ -218,6 +218,9 @@ void FakeReset();
 // resolved, no trailing separator; a path from the root ("\bin") lies on
 // the current directory's drive.
 std::string FakeKeyOf(const std::string &path);
+// The path as GetFullPathName gives it: from the root, "." and ".."
+// resolved, "\\" throughout, in its own letter case.
+std::string FakeFullPathOf(const std::string &path);
 
 // Stores a property as the text and its NUL (recorded size = byte count).
 void FakeSetProperty(uint16_t id, const std::string &text);

@@ -143,16 +143,18 @@ TEST_F(TraceTest, EachDecisionOfAStartHasItsLine)
              FakeSetProperty(PROP_IN_PROCESS, "true");
              FakeSetProperty(PROP_APP_ARGS, "\"a b\"");
              PlaceJavaw(kJreHome);
+             FakeAddTextFile(kJreHome + "\\release", "JAVA_VERSION=\"17\"\n");
              FakeAddLibrary(kJreHome + "\\bin\\jli.dll");
              fakeWindowScript.processEndsAtTick = 1;
          },
-         {"in-process: " + FakeKeyOf(kJreHome + "\\bin\\jli.dll"), "argv: " + kLauncher, "argv: -jar",
+         {"in-process: " + FakeFullPathOf(kJreHome + "\\bin\\jli.dll"), "argv: " + kLauncher, "argv: -jar",
           "argv: " + kLauncher, "argv: a b", "waiting for: application"}},
         {"in-process asked, jli.dll does not load",
          [] {
              FakeSetProperty(PROP_RUNTIME_DIR, "jre");
              FakeSetProperty(PROP_IN_PROCESS, "true");
              PlaceJavaw(kJreHome);
+             FakeAddTextFile(kJreHome + "\\release", "JAVA_VERSION=\"17\"\n");
              FakeAddLibrary(kJreHome + "\\bin\\jli.dll", false);
              fake.lastError = 193;
              fake.errorTexts[193] = u"%1 is not a valid Win32 application.\r\n";
@@ -164,7 +166,7 @@ TEST_F(TraceTest, EachDecisionOfAStartHasItsLine)
              PlaceJavaw(kJreHome);
              FakeAddLibrary(kJreHome + "\\bin\\jli.dll");
          },
-         {"spawn, in_process off: " + FakeKeyOf(kJreHome + "\\bin\\jli.dll")}},
+         {"spawn, in_process off: " + FakeFullPathOf(kJreHome + "\\bin\\jli.dll")}},
         {"the alias made",
          [] {
              FakeSetProperty(PROP_RUNTIME_DIR, "jre");
@@ -246,8 +248,8 @@ TEST_F(TraceTest, WithoutTheVariableNothingIsMade)
         fake.environment.erase("TOVEMIRA_TRACE");
         start();
         Run();
+        // (A message box converts its own texts, traced or not.)
         EXPECT_EQ(fake.fileCreates, 0);
-        EXPECT_EQ(fake.conversions, 0);
         EXPECT_EQ(fake.errorTextCalls, 0);
         EXPECT_TRUE(fake.writtenFiles.empty());
         EXPECT_EQ(std::count(fake.environmentReads.begin(), fake.environmentReads.end(), "TOVEMIRA_TRACE"), 1);

@@ -49,7 +49,9 @@ protected:
 
     void Release(const std::string &version)
     {
-        FakeAddTextFile(kHome + "\\release", "JAVA_VERSION=\"" + version + "\"\n");
+        // One file, whichever form of the home names it.
+        for (const std::string &home : {kHome, kShortHome})
+            FakeAddTextFile(home + "\\release", "JAVA_VERSION=\"" + version + "\"\n");
     }
 
     static std::string Quoted(const std::string &path) { return "\"" + path + "\""; }
@@ -65,6 +67,7 @@ struct TextRow {
     bool expectInProcess;
     bool expectShortPaths;      // the launcher path (and in-process the home) in 8.3 form
     const char *expectArgument; // the argument as the runtime gets it
+    bool spawnsFromShortHome = false; // in-process refused after the home took its 8.3 form
 };
 
 class UnicodeTextRows : public UnicodeTest, public ::testing::WithParamInterface<TextRow> {};
@@ -89,11 +92,11 @@ TEST_P(UnicodeTextRows, GivesTheRuntimeWhatItDecodes)
         EXPECT_EQ(fake.runtimeSplitLines[0], Quoted(jar) + " -jar " + Quoted(jar) + " \"" + row.expectArgument + "\"");
         EXPECT_EQ(fake.jliCalls[0].argv, (Words{jar, "-jar", jar, row.expectArgument}));
         std::string home = row.expectShortPaths ? kShortHome : kHome;
-        EXPECT_EQ(fake.dllDirectories.front(), FakeKeyOf(home + "\\bin"));
+        EXPECT_EQ(fake.dllDirectories.front(), FakeFullPathOf(home + "\\bin"));
     } else {
         EXPECT_TRUE(fake.jliCalls.empty());
         ASSERT_EQ(fake.spawns.size(), 1u);
-        EXPECT_EQ(fake.spawns[0].program, kHome + "\\bin\\javaw.exe");
+        EXPECT_EQ(fake.spawns[0].program, (row.spawnsFromShortHome ? kShortHome : kHome) + "\\bin\\javaw.exe");
         EXPECT_EQ(fake.spawns[0].argumentLine, "-jar " + Quoted(jar) + " \"" + row.expectArgument + "\"");
         EXPECT_TRUE(fake.runtimeSplitLines.empty());
     }
@@ -109,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextRow{"Release21Utf8FullPaths", "21.0.1", 1252, true, true, true, false, kArgument.c_str()},
         TextRow{"Release17_0_5Utf8", "17.0.5", 1252, true, true, true, false, kArgument.c_str()},
         TextRow{"Release17_0_4LegacyAsciiPaths", "17.0.4", 1252, true, true, true, true, kLegacyArgument},
-        TextRow{"NoReleaseCountsAsLegacy", nullptr, 1252, true, true, true, true, kLegacyArgument},
+        TextRow{"NoReleaseIsStarted", nullptr, 1252, true, true, false, true, kArgument.c_str(), true},
         TextRow{"LegacyWithoutAsciiLauncherPathIsStarted", "17.0.4", 1252, false, true, false, false,
                 kArgument.c_str()},
         TextRow{"LegacyDoubleByteCodePageIsStarted", "11.0.2", 932, true, true, false, true, kArgument.c_str()},
@@ -148,6 +151,7 @@ TEST_F(UnicodeTest, NoUtf8ProcessReadsTheTextsInTheAnsiCodePage)
     PlaceJavaw("C:\\Apps\\Tool\\jre");
     FakeAddFile("C:\\Apps\\Tool\\jre\\bin\\java.dll", 100000);
     FakeAddLibrary("C:\\Apps\\Tool\\jre\\bin\\jli.dll");
+    FakeAddTextFile("C:\\Apps\\Tool\\jre\\release", "JAVA_VERSION=\"17.0.9\"\n");
     FakeSetProperty(PROP_APP_ARGS, "Relat\xC3\xB3rios \xE6\x97\xA5");
     Launch();
     ASSERT_EQ(fake.jliCalls.size(), 1u);
@@ -215,6 +219,7 @@ protected:
         PlaceJavaw(home);
         FakeAddFile(home + "\\bin\\java.dll", 100000);
         FakeAddLibrary(home + "\\bin\\jli.dll");
+        FakeAddTextFile(home + "\\release", "JAVA_VERSION=\"17.0.9\"\n");
     }
 };
 
