@@ -4,9 +4,10 @@
    data lies in .text behind the code (both are read-only), and the few
    initialised variables lie in .idata behind the import tables (both are
    written: the loader binds the import address table in place). The
-   launch state has a zero-filled section of its own, the other zero-filled
-   data another: two headers that cost no file bytes, and keep the headers
-   one block long with room for the section header a packager adds. The DWARF
+   zero-filled data has a section that costs no file bytes, and the headers
+   stay one block long with room for the section header a packager adds.
+   (The code is optimised at the link, so no input file names the launch
+   state's object any more.) The DWARF
    unwind tables that prebuilt library objects bring along are dropped: the
    launcher throws nothing and its start-up registers no frame tables.
    .rsrc stays last, for the sample built from a resource script. */
@@ -24,10 +25,6 @@ SECTIONS
     *(SORT(.rdata$*))
   }
   .bss BLOCK(__section_alignment__) :
-  {
-    *launch_state*(.bss)
-  }
-  .bss2 BLOCK(__section_alignment__) :
   {
     *(.bss)
     *(COMMON)

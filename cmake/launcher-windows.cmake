@@ -25,8 +25,11 @@ else()
 endif()
 
 # No -fdata-sections: on this target it moves zero-filled objects such as
-# launchState out of .bss into raw data of the file.
-set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -fno-asynchronous-unwind-tables
+# launchState out of .bss into raw data of the file. The code is optimised as
+# one program at the link (-flto): calls across files are inlined or dropped
+# like calls within one, a sixth of the image. The link step compiles, so it
+# gets the same flags.
+set(TOVEMIRA_LAUNCHER_COMPILE_FLAGS ${TOVEMIRA_LOGIC_FLAGS} -Os -flto -fno-asynchronous-unwind-tables
     -fno-unwind-tables -ffunction-sections -fno-ident -fno-stack-protector)
 # The i686 product is laid out by a script of its own (three sections, see
 # launcher-i686.ld); the x86_64 twin keeps the linker's default layout, less
@@ -36,7 +39,7 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
 else()
     set(TOVEMIRA_LAUNCHER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/discard-unwind.ld)
 endif()
-set(TOVEMIRA_LAUNCHER_LINK_FLAGS -s -nostartfiles -static-libgcc -static-libstdc++
+set(TOVEMIRA_LAUNCHER_LINK_FLAGS ${TOVEMIRA_LAUNCHER_COMPILE_FLAGS} -s -nostartfiles -static-libgcc -static-libstdc++
     -Wl,--gc-sections -Wl,--disable-dynamicbase -Wl,--disable-reloc-section
     -Wl,--no-insert-timestamp -Wl,-T,${TOVEMIRA_LAUNCHER_LINKER_SCRIPT})
 

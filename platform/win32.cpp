@@ -26,15 +26,16 @@
 // ---------------------------------------------------------------- process entry
 
 // The image's entry point. The linker looks for this name by default for a
-// GUI executable, so no entry option is needed for either architecture.
-extern "C" void WinMainCRTStartup(void)
+// GUI executable, so no entry option is needed for either architecture;
+// `used`, as no code calls it and the link-time optimiser would drop it.
+extern "C" __attribute__((used)) void WinMainCRTStartup(void)
 {
     exit(ProcessEntry());
 }
 
 // The same entry under the name the linker looks for in a console image.
-// Each image keeps only the entry it is linked with.
-extern "C" void mainCRTStartup(void)
+// Both are kept in each image (`used`): a few bytes.
+extern "C" __attribute__((used)) void mainCRTStartup(void)
 {
     exit(ProcessEntry());
 }
@@ -304,9 +305,10 @@ static FARPROC JliExport(HMODULE jli, const char *name, unsigned argumentBytes);
 // __stdcall there, exported as "JLI_Launch" or "_JLI_Launch@56") or leave
 // that to the caller. The thunk below serves both: it passes on its own
 // fourteen arguments and puts the stack back as it found it, whatever the
-// callee did with it; the launcher calls the thunk as a C function.
+// callee did with it; the launcher calls the thunk as a C function. The
+// targets are `used`: only the assembly reads them.
 extern "C" {
-void *jliLaunchTarget;
+__attribute__((used)) void *jliLaunchTarget;
 int JliLaunchThunk(void);
 }
 __asm__(".text\n"
@@ -326,7 +328,7 @@ __asm__(".text\n"
 
 // JLI_CmdToArgs's one argument passed on the same way.
 extern "C" {
-void *jliSplitTarget;
+__attribute__((used)) void *jliSplitTarget;
 void JliSplitThunk(char *commandLine);
 }
 __asm__(".text\n"
