@@ -54,6 +54,7 @@ struct LaunchState {
     int32_t launchArgc;           // SplitArgumentLine
     char *launchArgv[LAUNCH_ARGV_MAX]; // SplitArgumentLine: argv[0] is launcherPath; null-ended
     char launchWords[PROP_OPTIONS_SIZE]; // SplitArgumentLine: the words of argumentLine
+    char runtimeHome[PATH_SIZE];  // PrepareLaunch: the runtime's home, kept past the process alias
 };
 
 extern LaunchState launchState;

@@ -4,6 +4,9 @@
 #include "core/messages.h"
 #include "core/text.h"
 #include "properties/properties.h"
+#include "runtime/startup_cache.h"
+
+#include <string.h>
 
 static int IsBlank(char c)
 {
@@ -57,6 +60,9 @@ int BuildArgumentLine(PlatformModule module, const char *launcherPath, const cha
         ReportTooLong(MSG_ITEM_RUNTIME_OPTIONS);
         return 0;
     }
+    // The startup cache's options, only where the rest of the line still
+    // fits after them: blank, "-jar ", two quotes and two blanks.
+    AppendStartupCache(module, line, size, strlen(launcherPath) + strlen(appArgs) + strlen(tail) + 10);
 
     // Nothing is trimmed or quoted but the launcher path: a text of blanks
     // counts as present and keeps its blanks.

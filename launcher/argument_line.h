@@ -17,7 +17,8 @@ const char *CommandLineTail(const char *commandLine);
 // Returns 1 when the whole fitted, else 0 (TextAppend's rule).
 int AppendQuoted(char *dst, size_t size, const char *path);
 
-// Fills launchState.argumentLine: runtime options, "-jar", the quoted
+// Fills launchState.argumentLine: runtime options, the startup cache's
+// options when they fit (AppendStartupCache), "-jar", the quoted
 // launcher path, application arguments and the tail, each joined by one
 // blank when present. Reads PROP_APP_ARGS and PROP_RUNTIME_OPTIONS through
 // `module`. Returns 1, or 0 after reporting a value that does not fit.

@@ -32,6 +32,8 @@ struct FakeFile {
     int32_t size = 0;
     bool inUse = false;      // a running program: cannot be deleted or replaced
     std::string content;     // what a read of the file gives (FakeAddTextFile); a copy takes it along
+    bool readOnly = false;   // a plain delete fails (error 5) until the attribute is cleared
+    uint64_t writeTime = 0;  // last-write time, as PlatformFileStampOf reports it
 };
 
 struct FakeKey {

@@ -115,10 +115,11 @@ TEST_F(LaunchTest, ReadsThePropertiesInOrderThroughTheRightModule)
     } cases[] = {
         {"runtime beside the launcher", true,
          {PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
-          PROP_APP_ARGS, PROP_RUNTIME_OPTIONS}},
+          PROP_APP_ARGS, PROP_RUNTIME_OPTIONS, PROP_STARTUP_CACHE}},
         {"installed runtime", false,
          {PROP_ERROR_TITLE, PROP_WORK_DIR, PROP_PROCESS_ALIAS, PROP_RUNTIME_DIR,
-          PROP_VERSION_FLOOR, PROP_VERSION_CEILING, PROP_RUNTIME_SEARCH, PROP_APP_ARGS, PROP_RUNTIME_OPTIONS}},
+          PROP_VERSION_FLOOR, PROP_VERSION_CEILING, PROP_RUNTIME_SEARCH, PROP_APP_ARGS, PROP_RUNTIME_OPTIONS,
+          PROP_STARTUP_CACHE}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -209,10 +209,25 @@ void InProcessSettings(RuleFindings &f) {
                   " is no valid id (Windows wants 1 to 128 characters without blanks, e.g. Company.Product)");
 }
 
+// The launcher leaves its startup cache off when the runtime options
+// already say how classes are shared (the same words it looks for).
+void StartupCacheSettings(RuleFindings &f) {
+    const std::string *options = f.Stored(PROP_RUNTIME_OPTIONS);
+    if (!f.IsSet(PROP_STARTUP_CACHE) || !options) return;
+    for (const char *word : {"-Xshare", "SharedArchiveFile", "ArchiveClassesAtExit", "SharedSpaces"})
+        if (options->find(word) != std::string::npos) {
+            f.Warning(PropertyName(PROP_STARTUP_CACHE) + " is set but " + PropertyName(PROP_RUNTIME_OPTIONS) +
+                      " holds " + word + ": the launcher leaves the cache off when the options already set class "
+                      "sharing");
+            return;
+        }
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
-                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings};
+                      RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings,
+                      StartupCacheSettings};
 
 }  // namespace
 
