@@ -88,7 +88,7 @@ static const char *SettleArchive(const char *options)
 
     uint16_t wide[PATH_SIZE];
     uint32_t units = PlatformExpandWide((const uint16_t *)u"%LOCALAPPDATA%", wide, PATH_SIZE);
-    if (units == 0 || units > PATH_SIZE || wide[1] != ':' || !NarrowPath(wide, cachePath))
+    if (units - 1 >= PATH_SIZE || wide[1] != ':' || !NarrowPath(wide, cachePath))   // 0: failed
         return "LOCALAPPDATA";
 
     // <LOCALAPPDATA>\<launcher file name without .exe>\cache\, each level
@@ -142,7 +142,7 @@ static const char *SettleArchive(const char *options)
     }
     cachePath[folderLength] = '\0';
     AddToPath(name);
-    return PlatformFileExists(cachePath) ? "damaged archive stays" : nullptr;
+    return PlatformFileExists(cachePath) ? "damaged archive" : nullptr;
 }
 
 void AppendStartupCache(PlatformModule module, char *line, size_t size, size_t rest)
