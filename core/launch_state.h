@@ -65,6 +65,7 @@ struct LaunchState {
     int32_t optionsFiles;         // PrepareLaunch: PROP_OPTIONS_FILE set
     int32_t expandVariables;      // PrepareLaunch: PROP_EXPAND_VARIABLES set
     char aliasOf[PATH_SIZE];      // MakeProcessAlias: the program its copy in runtimePath stands for
+    char runtimeHome[PATH_SIZE];  // PrepareLaunch: the runtime's home, kept past the process alias
 };
 
 extern LaunchState launchState;

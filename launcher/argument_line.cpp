@@ -6,6 +6,9 @@
 #include "core/trace.h"
 #include "launcher/options_files.h"
 #include "properties/properties.h"
+#include "runtime/startup_cache.h"
+
+#include <string.h>
 
 #include <string.h>
 
@@ -91,6 +94,9 @@ int BuildArgumentLine(PlatformModule module, const char *launcherPath, const cha
     }
     if (!AppendOptionsFiles(line, size))
         return 0;
+    // The startup cache's options, only where the rest of the line still
+    // fits after them: blank, "-jar ", two quotes and two blanks.
+    AppendStartupCache(module, line, size, strlen(launcherPath) + strlen(appArgs) + strlen(tail) + 10);
 
     // Nothing is trimmed or quoted but the launcher path: a text of blanks
     // counts as present and keeps its blanks.

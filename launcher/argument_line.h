@@ -25,12 +25,14 @@ int AppendQuoted(char *dst, size_t size, const char *path);
 // closing quote doubled. Returns 1 when the whole fitted, else 0.
 int AppendQuotedArgument(char *dst, size_t size, const char *arg);
 
-// Fills launchState.argumentLine: runtime options, "-jar", the quoted
+// Fills launchState.argumentLine: runtime options, the options of the
+// options files (launcher/options_files.h), the startup cache's options
+// when they fit (AppendStartupCache), "-jar", the quoted
 // launcher path, application arguments and the tail, each joined by one
-// blank when present; the options of the options files (launcher/
-// options_files.h) follow the runtime options. With
-// launchState.expandVariables set, %NAME%s in both properties are expanded. Reads PROP_APP_ARGS and PROP_RUNTIME_OPTIONS through
-// `module`. Returns 1, or 0 after reporting a value that does not fit.
+// blank when present. With launchState.expandVariables set, %NAME%s in both
+// properties are expanded. Reads PROP_APP_ARGS, PROP_RUNTIME_OPTIONS and
+// PROP_STARTUP_CACHE through `module`. Returns 1, or 0 after reporting a
+// value that does not fit.
 int BuildArgumentLine(PlatformModule module, const char *launcherPath, const char *tail);
 
 // Splits launchState.argumentLine into launchArgv/launchArgc for a jli.dll

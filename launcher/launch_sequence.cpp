@@ -191,6 +191,7 @@ int PrepareLaunch(const char *tail)
     // 6. The runtime: beside the launcher, else installed.
     if (!ResolveRuntime(module, launcherPath, dirLength))
         return 0;
+    TextCopy(launchState.runtimeHome, sizeof launchState.runtimeHome, launchState.runtimePath);
 
     // 7. In-process when asked and the runtime's jli.dll loads; else the
     //    program to start: javaw.exe (java.exe) or its copy under the launcher's name.

@@ -141,6 +141,21 @@ intptr_t PlatformFindFirst(const char *pattern, PlatformFindEntry *entry);
 int PlatformFindNext(intptr_t listing, PlatformFindEntry *entry);
 void PlatformFindClose(intptr_t listing);
 
+// What a file's stamp holds: its last-write time (100 ns since 1601, UTC)
+// and its size, as the system records them (WIN32_FILE_ATTRIBUTE_DATA's
+// last four words).
+struct PlatformFileStamp {
+    uint32_t writeTimeLow, writeTimeHigh;
+    uint32_t sizeHigh, sizeLow;
+};
+
+// The stamp of a file or directory (GetFileAttributesExA). 1 on success.
+int PlatformFileStampOf(const char *path, PlatformFileStamp *stamp);
+
+// Deletes a file, read-only or not (its attributes cleared, then _unlink).
+// 1 when deleted.
+int PlatformDeleteAnyFile(const char *path);
+
 // ---------------------------------------------------------------- processes
 
 // Starts `program` (unquoted path) without waiting (_wspawnl, _P_NOWAIT) with

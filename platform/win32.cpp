@@ -210,6 +210,22 @@ void PlatformFindClose(intptr_t listing)
     _findclose(listing);
 }
 
+int PlatformFileStampOf(const char *path, PlatformFileStamp *stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    static_assert(sizeof *stamp == 16, "the stamp is the record's last four words");
+    memcpy(stamp, &data.ftLastWriteTime, sizeof *stamp);
+    return 1;
+}
+
+int PlatformDeleteAnyFile(const char *path)
+{
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return _unlink(path) == 0;
+}
+
 // ---------------------------------------------------------------- processes
 
 // Room for each widened spawn text: one unit for each byte at most of the

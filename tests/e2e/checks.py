@@ -476,3 +476,85 @@ def runtime_split(run, s, row, job, result, records, seen, expect):
     if wild != row.wild:
         expect("wildcard words %r, expected %r" % (wild, row.wild))
     spawned_twin_argv(run, s, row, records, argv, expect)
+# ------------------------------------------------------------ the startup cache
+
+CACHE_LOG_OFF = "-Xlog:cds=off,cds+dynamic=off"
+
+
+def cache_words(rec):
+    """The runtime options JLI_Launch was given (before -jar), as text."""
+    argv = [w.decode(CODEPAGE) for w in jli_argv(rec)]
+    return argv[1:argv.index("-jar")] if "-jar" in argv else argv[1:]
+
+
+def cache_archive(words, expect, option, tag=""):
+    """The archive path of the cache's option `option` in `words` (the log
+    switch first), which must lie in the launcher's cache folder."""
+    import re
+    import scenarios
+    prefix = option + "=" + scenarios.CACHE_FOLDER + "\\"
+    if len(words) < 2 or words[0] != CACHE_LOG_OFF or not words[-1].startswith(prefix) \
+            or not re.fullmatch(r"[0-9a-f]{8}-[0-9a-f]{8}\.jsa", words[-1][len(prefix):]):
+        expect("%sruntime options %r, expected %s and %s<8 hex>-<8 hex>.jsa" % (tag, words, CACHE_LOG_OFF, prefix))
+        return None
+    return words[-1].split("=", 1)[1]
+
+
+def cache_auto(run, s, row, job, result, records, seen, expect):
+    """A runtime of 19 and later: it is asked to create the archive itself,
+    and writes it at its exit."""
+    if not records:
+        return
+    words = cache_words(records[0])
+    if "-XX:+AutoCreateSharedArchive" not in words[1:2]:
+        expect("runtime options %r lack -XX:+AutoCreateSharedArchive after the log switch" % words)
+    path = cache_archive(words, expect, "-XX:SharedArchiveFile")
+    if path and (records[0].get("cds.write") != path.encode(CODEPAGE) or not os.path.isfile(s.win_to_unix(path))):
+        expect("the archive %s was not written (record: %r)" % (path, records[0].get("cds.write")))
+
+
+def cache_17_starts(run, s, row, job, result, records, seen, expect):
+    """Java 13 to 18: the first start asks to write the archive, the next one
+    of the same launcher file uses it and writes nothing; once the launcher
+    file has a new time stamp a new archive is written under a new name and
+    the old, read-only one is deleted."""
+    if not records:
+        return
+    first = cache_archive(cache_words(records[0]), expect, "-XX:ArchiveClassesAtExit", "start 1: ")
+    if not first or records[0].get("cds.write") != first.encode(CODEPAGE):
+        expect("start 1: the archive was not written")
+        return
+
+    def again(tag):
+        job = s.start_job(row.name + "-" + tag, row.command_line(), control=row.java, cwd=row.cwd, env=row.env)
+        r = job.wait(timeout=run.launch_timeout)
+        recs = run.wait_for_runtimes(job, row)
+        if r["exit"] != 0 or len(recs) != 1:
+            expect("start %s: exit %d, %d runtime(s) started" % (tag, r["exit"], len(recs)))
+            return None
+        return recs[0]
+
+    second = again("2")
+    if second is not None:
+        used = cache_archive(cache_words(second), expect, "-XX:SharedArchiveFile", "start 2: ")
+        if used != first or second.get("cds.use") != first.encode(CODEPAGE) or "cds.write" in second:
+            expect("start 2: the archive was not used as it was (use %r, write %r)"
+                   % (second.get("cds.use"), second.get("cds.write")))
+    launcher = s.win_to_unix(row.launcher)
+    stamp = os.path.getmtime(launcher) + 120
+    os.utime(launcher, (stamp, stamp))
+    third = again("3")
+    if third is not None:
+        new = cache_archive(cache_words(third), expect, "-XX:ArchiveClassesAtExit", "start 3: ")
+        if not new or new == first or third.get("cds.write") != new.encode(CODEPAGE):
+            expect("start 3: no new archive was written (%r after %r)" % (new, first))
+        if os.path.exists(s.win_to_unix(first)):
+            expect("start 3: the older, read-only archive %s is still there" % first)
+
+
+def cache_none(run, s, row, job, result, records, seen, expect):
+    """No cache: the launcher made no folder in LOCALAPPDATA."""
+    import scenarios
+    folder = s.win_to_unix(scenarios.CACHE_LOCAL + r"\tool")
+    if os.path.exists(folder):
+        expect("the launcher made %s" % folder)

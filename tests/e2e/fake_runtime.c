@@ -281,6 +281,79 @@ static int DoEchoStdin(const char *arg, DWORD *code)
     return 0;
 }
 
+#ifdef STANDIN_JLI
+/* The class-data archive options as a HotSpot runtime of 13 and later
+ * treats them, so that one start can be followed by the next:
+ *   -XX:ArchiveClassesAtExit=F   writes F when the runtime exits
+ *   -XX:SharedArchiveFile=F      maps F when it is a dynamic archive
+ *   -XX:+AutoCreateSharedArchive with -XX:SharedArchiveFile=F
+ *                                maps F when usable, else writes it at exit
+ * F is written as JDK 17 on Windows writes it: an existing file is made
+ * writable and removed first, the new one is created read-only, its first
+ * four bytes are the dynamic-archive magic 0xf00baba8. Record lines:
+ * cds.use=F (mapped), cds.ignored=F (there but no archive), cds.write=F
+ * (written at exit), cds.error=F (could not be written). */
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+static char cdsWrite[MAX_PATH * 2];   /* the archive to write at exit, "" for none */
+
+static const char CDS_MAGIC[4] = {'\xa8', '\xab', '\x0b', '\xf0'};
+
+static int IsDynamicArchive(const char *path)
+{
+    char head[4];
+    FILE *f = fopen(path, "rb");
+    size_t got = f ? fread(head, 1, 4, f) : 0;
+    if (f)
+        fclose(f);
+    return got == 4 && memcmp(head, CDS_MAGIC, 4) == 0;
+}
+
+static void CdsAtStart(int argc, char **argv)
+{
+    const char *shared = NULL, *atExit = NULL;
+    int autoCreate = 0;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "-jar") == 0)
+            break;   /* what follows belongs to the application */
+        if (strncmp(argv[i], "-XX:SharedArchiveFile=", 22) == 0)
+            shared = argv[i] + 22;
+        else if (strncmp(argv[i], "-XX:ArchiveClassesAtExit=", 25) == 0)
+            atExit = argv[i] + 25;
+        else if (strcmp(argv[i], "-XX:+AutoCreateSharedArchive") == 0)
+            autoCreate = 1;
+    }
+    if (shared && IsDynamicArchive(shared))
+        AppendRecord("cds.use", shared);
+    else if (shared && GetFileAttributesA(shared) != INVALID_FILE_ATTRIBUTES)
+        AppendRecord("cds.ignored", shared);
+    if (autoCreate && shared && !IsDynamicArchive(shared))
+        atExit = shared;
+    if (atExit)
+        snprintf(cdsWrite, sizeof cdsWrite, "%s", atExit);
+}
+
+static void CdsAtExit(void)
+{
+    if (!cdsWrite[0])
+        return;
+    _chmod(cdsWrite, _S_IREAD | _S_IWRITE);
+    _unlink(cdsWrite);
+    int fd = _open(cdsWrite, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD);
+    if (fd < 0) {
+        AppendRecord("cds.error", cdsWrite);
+        return;
+    }
+    _write(fd, CDS_MAGIC, 4);
+    _write(fd, "stand-in dynamic archive\n", 25);
+    _close(fd);
+    AppendRecord("cds.write", cdsWrite);
+    cdsWrite[0] = '\0';
+}
+#endif
+
 static int DoExit(const char *arg, DWORD *code)
 {
     *code = (DWORD)strtoul(arg, NULL, 10);
@@ -290,6 +363,9 @@ static int DoExit(const char *arg, DWORD *code)
 static int DoSystemExit(const char *arg, DWORD *code)
 {
     (void)code;
+#ifdef STANDIN_JLI
+    CdsAtExit();
+#endif
     AppendTime("end");
     ExitProcess((UINT)strtoul(arg, NULL, 10));
 }
@@ -386,6 +462,9 @@ static DWORD RunActions(void)
     }
     if (f)
         fclose(f);
+#ifdef STANDIN_JLI
+    CdsAtExit();   /* the runtime's exit, before the record says it ended */
+#endif
     AppendTime("end");
     return code;
 }
@@ -602,6 +681,7 @@ __declspec(dllexport) int __cdecl JLI_Launch(int argc, char **argv, int jargc, c
         snprintf(key, sizeof key, "jli.argv.%d", i);
         AppendRecord(key, argv[i]);
     }
+    CdsAtStart(argc, argv);
     AppendNumber("jli.jargc", (unsigned long)jargc);
     AppendNumber("jli.appclassc", (unsigned long)appclassc);
     AppendRecord("jli.fullversion", fullversion);

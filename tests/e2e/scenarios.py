@@ -778,3 +778,47 @@ ROWS += [
         trace=["program: " + PLAIN_PROGRAM.replace("Tool\\jre", "Tool/jre"), "start failed: error 193",
                "message: Um erro ocorreu ao abrir a aplica\u00e7\u00e3o... Invalid argument", "exit code: 1"]),
 ]
+
+
+# ---- the startup cache (property 102): a class-data archive per user in LOCALAPPDATA
+
+CACHE_LOCAL = r"C:\Apps\Local"
+CACHE_FOLDER = CACHE_LOCAL + r"\tool\cache"
+CACHE = {"runtime_dir": "jre", "startup_cache": True}
+CACHE_ENV = {"LOCALAPPDATA": CACHE_LOCAL}
+# The runtime's own base archive starts with the static archive's magic.
+BASE_ARCHIVE = b"\xa2\xab\x0b\xf0 stand-in base archive\n"
+
+
+def cache_files(version, base=True, **more):
+    """The runtime beside tool.exe of release `version`, with its base
+    archive unless told otherwise, and the LOCALAPPDATA folder."""
+    from harness.standin import release_text
+    files = {JRE + r"\release": release_text(version).encode("ascii"),
+             CACHE_LOCAL + r"\desktop.ini": b"[.ShellClassInfo]\r\n"}
+    if base:
+        files[JRE + r"\bin\server\classes.jsa"] = BASE_ARCHIVE
+    files.update(more)
+    return files
+
+
+ROWS += [
+    Row("cache-21", props=CACHE, homes=BESIDE, files=cache_files("21.0.1"), env=CACHE_ENV, exit=0,
+        runtime=started(PLAIN_PROGRAM, None), check=checks.cache_auto),
+    Row("cache-21-in-process", props=dict(CACHE, in_process=True), homes=BESIDE, files=cache_files("21.0.1"),
+        env=CACHE_ENV, exit=0, runtime=in_process(), check=checks.cache_auto),
+    Row("cache-17-starts", props=CACHE, homes=BESIDE, files=cache_files("17.0.9"), env=CACHE_ENV, exit=0,
+        runtime=started(PLAIN_PROGRAM, None), check=checks.cache_17_starts),
+    Row("cache-17-starts-in-process", props=dict(CACHE, in_process=True), homes=BESIDE,
+        files=cache_files("17.0.9"), env=CACHE_ENV, exit=0, runtime=in_process(), check=checks.cache_17_starts),
+    # No cache: the start is exactly the one without property 102, and no folder is made.
+    Row("cache-8", props=CACHE, homes=BESIDE, files=cache_files("1.8.0_392"), env=CACHE_ENV, exit=0,
+        runtime=PLAIN_START, check=checks.cache_none),
+    Row("cache-no-base-archive", props=CACHE, homes=BESIDE, files=cache_files("17.0.9", base=False),
+        env=CACHE_ENV, exit=0, runtime=PLAIN_START, check=checks.cache_none),
+    Row("cache-elevated", props=CACHE, homes=BESIDE, files=cache_files("21.0.1"), env=CACHE_ENV, elevated=True,
+        exit=0, runtime=PLAIN_START, check=checks.cache_none),
+    Row("cache-no-folder", props=CACHE, homes=BESIDE,
+        files=cache_files("21.0.1", **{CACHE_LOCAL + r"\tool": b"a file"}), env=CACHE_ENV, exit=0,
+        runtime=PLAIN_START),
+]

@@ -3,8 +3,8 @@
 
     check_exes.py stub DIST          the i686 stub: PE32, GUI, i386, plain imports,
                                      no resources, nothing appended, room for
-                                     one more section header, at most 20,480
-                                     bytes (the x86_64 twin: 24,576)
+                                     one more section header, at most 28,672
+                                     bytes (the x86_64 twin: 32,768)
     check_exes.py x64 DIST           the x86_64 twin: PE32+, GUI, plain imports
     check_exes.py console DIST       the console stubs, i686 and x86_64: the same
                                      checks, console subsystem

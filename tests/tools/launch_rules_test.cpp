@@ -188,4 +188,30 @@ TEST(LaunchRules, AnAbsoluteOrDriveRuntimeOrWorkingDirectoryIsAProblem) {
     }
 }
 
+// The launcher leaves the startup cache (102) off when the runtime options
+// (12) already manage class sharing; check says so, as a warning only.
+TEST(LaunchRules, StartupCacheWithSharingOptionsIsAWarning) {
+    struct Case {
+        std::map<uint16_t, std::string> properties;
+        bool warned;
+    } cases[] = {
+        {{{1, "jre"}, {102, "true"}, {12, "-Xmx1g -Xshare:off"}}, true},
+        {{{1, "jre"}, {102, "true"}, {12, "-XX:SharedArchiveFile=a.jsa"}}, true},
+        {{{1, "jre"}, {102, "true"}, {12, "-XX:-UseSharedSpaces"}}, true},
+        {{{1, "jre"}, {102, "true"}, {12, "-Xmx1g"}}, false},
+        {{{1, "jre"}, {12, "-Xshare:off"}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.properties.at(12));
+        LaunchSettings settings;
+        settings.properties = c.properties;
+        std::vector<Finding> findings = CheckLaunchSettings(settings);
+        EXPECT_TRUE(std::none_of(findings.begin(), findings.end(), [](const Finding &f) { return !f.warning; }));
+        bool warned = std::any_of(findings.begin(), findings.end(), [](const Finding &f) {
+            return f.text.find("leaves the cache off") != std::string::npos;
+        });
+        EXPECT_EQ(warned, c.warned);
+    }
+}
+
 }  // namespace

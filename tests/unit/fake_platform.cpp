@@ -657,8 +657,30 @@ int PlatformDeleteFile(const char *path)
     auto it = fake.files.find(key);
     if (it == fake.files.end() || it->second.isDirectory || it->second.inUse)
         return 0;
+    if (it->second.readOnly) {
+        fake.lastError = 5;   // ERROR_ACCESS_DENIED, as _unlink of a read-only file
+        return 0;
+    }
     fake.files.erase(it);
     fake.deletedFiles.push_back(path);
+    return 1;
+}
+
+int PlatformDeleteAnyFile(const char *path)
+{
+    FakeFile *file = FakeFind(path);
+    if (file != nullptr && !file->isDirectory)
+        file->readOnly = false;
+    return PlatformDeleteFile(path);
+}
+
+int PlatformFileStampOf(const char *path, PlatformFileStamp *stamp)
+{
+    FakeFile *file = FakeFind(path);
+    if (file == nullptr)
+        return 0;
+    uint64_t size = (uint64_t)(uint32_t)file->size;
+    *stamp = {(uint32_t)file->writeTime, (uint32_t)(file->writeTime >> 32), (uint32_t)(size >> 32), (uint32_t)size};
     return 1;
 }
 
@@ -674,7 +696,7 @@ int PlatformCopyFile(const char *source, const char *target, int failIfExists)
         && (failIfExists || existing->second.isDirectory || existing->second.inUse))
         return 0;
     std::string content = from->content;
-    uint32_t writeTime = from->writeTime;
+    uint64_t writeTime = from->writeTime;
     FakeFile &copy = FakeAddFile(target, from->size);
     copy.content = content;
     copy.writeTime = writeTime;

@@ -33,7 +33,8 @@ struct FakeFile {
     int32_t size = 0;
     bool inUse = false;      // a running program: cannot be deleted or replaced
     std::string content;     // what a read of the file gives (FakeAddTextFile); a copy takes it along
-    uint32_t writeTime = 0;  // the last write's time; a copy takes it along, as CopyFile does
+    bool readOnly = false;   // a plain delete fails (error 5) until the attribute is cleared
+    uint64_t writeTime = 0;  // the last write's time; a copy takes it along, as CopyFile does
 };
 
 struct FakeKey {

@@ -269,11 +269,26 @@ void CodePageMatchesTexts(RuleFindings &f) {
     }
 }
 
+// The launcher leaves its startup cache off when the runtime options
+// already say how classes are shared (the words it looks for: -Xshare and
+// any -XX switch with Shared or Archive in its name).
+void StartupCacheSettings(RuleFindings &f) {
+    const std::string *options = f.Stored(PROP_RUNTIME_OPTIONS);
+    if (!f.IsSet(PROP_STARTUP_CACHE) || !options) return;
+    for (const char *word : {"-Xshare", "Shared", "Archive"})
+        if (options->find(word) != std::string::npos) {
+            f.Warning(PropertyName(PROP_STARTUP_CACHE) + " is set but " + PropertyName(PROP_RUNTIME_OPTIONS) +
+                      " holds " + word + ": the launcher leaves the cache off when the options already set class "
+                      "sharing");
+            return;
+        }
+}
+
 // The table: each rule adds its findings.
 using Rule = void (*)(RuleFindings &);
 const Rule RULES[] = {FlagsReadAsWritten, TextsFitTheLauncher, PathsLeaveRoom, ConsoleShowsNoSplash, SplashCanShow,
                       RuntimeCanBeFound, ArgumentLineFits, VersionWindowReadable, InProcessSettings,
-                      CodePageMatchesTexts, PathsAreRelative};
+                      CodePageMatchesTexts, PathsAreRelative, StartupCacheSettings};
 
 }  // namespace
 
