@@ -1,16 +1,14 @@
 /* The i686 launcher's whole layout, in place of the linker's default script.
    Every section of the file takes whole 512-byte blocks, so a small image
-   pays for each section it has. Here there are three, not five: read-only
+   pays for each section it has. Here two hold bytes, not four: read-only
    data lies in .text behind the code (both are read-only), and the few
    initialised variables lie in .idata behind the import tables (both are
    written: the loader binds the import address table in place). The
-   zero-filled data has a section that costs no file bytes, and the headers
-   stay one block long with room for the section header a packager adds.
-   (The code is optimised at the link, so no input file names the launch
-   state's object any more.) The DWARF
-   unwind tables that prebuilt library objects bring along are dropped: the
-   launcher throws nothing and its start-up registers no frame tables.
-   .rsrc stays last, for the sample built from a resource script. */
+   zero-filled data has a section that costs no file bytes, and .room
+   keeps room in the headers for the section header a packager adds. The
+   DWARF unwind tables that prebuilt library objects bring along are
+   dropped: the launcher throws nothing and its start-up registers no frame
+   tables. .rsrc stays last, for the sample built from a resource script. */
 OUTPUT_FORMAT(pei-i386)
 SECTIONS
 {
@@ -28,6 +26,13 @@ SECTIONS
   {
     *(.bss)
     *(COMMON)
+  }
+  /* Three section headers fill the first block of headers: this one, of
+     no bytes in the file, makes them two blocks long, with room for the
+     section header a packager adds. */
+  .room BLOCK(__section_alignment__) :
+  {
+    . = . + 4;
   }
   .idata BLOCK(__section_alignment__) :
   {
