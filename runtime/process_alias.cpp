@@ -86,13 +86,13 @@ static int CopyImportFromBin(const char *dllName, void *context)
     const AliasDirs *dirs = (const AliasDirs *)context;
     char source[PATH_SIZE], target[PATH_SIZE];
     // A name that is not a plain file name cannot be one of bin's files.
-    if (dllName[strcspn(dllName, "\\/:")] || !JoinPath(source, dirs->bin, dllName)
-        || !JoinPath(target, dirs->alias, dllName))
+    if (dllName[strcspn(dllName, "\\/:")] || !JoinPath(source, dirs->bin, dllName))
         return 0;
+    // A DLL bin does not hold (the system's) needs no copy, nor room for one.
     PlatformFileStatus status;
     if (!PlatformStat(source, &status) || status.isDirectory)
         return 1;
-    return CopyOrReuse(source, target, status);
+    return JoinPath(target, dirs->alias, dllName) && CopyOrReuse(source, target, status);
 }
 
 void MakeProcessAlias(int aliasOn, const char *launcherPath, int dirLength, char *runtimePath, size_t size)

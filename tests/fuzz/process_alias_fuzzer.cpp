@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool blocked = fake.copyFails || aliasFile.size() > PROGRAM_PATH_MAX
                    || (target != nullptr && (target->isDirectory || target->inUse))
                    || (jliTarget != nullptr && (jliTarget->isDirectory || jliTarget->inUse))
+                   || (jliInBin && aliasDir.size() + sizeof "\\jli.dll" > PATH_SIZE)
                    || (!FakeExists(aliasDir) && fake.mkdirFails);
     if (!blocked && FakeFind(aliasDir) != nullptr && FakeFind(aliasDir)->isDirectory)
         FuzzCheck(program == aliasFile, "an alias that can be made is used");
