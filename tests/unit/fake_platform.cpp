@@ -548,11 +548,18 @@ static bool FakeUtf8Decode(const char *text, std::u16string &out)
     return true;
 }
 
+// The code page a conversion uses (the fake knows UTF-8 and 1252), counted.
+static uint32_t ConversionCodePage(uint32_t codePage)
+{
+    fake.conversions++;
+    if (codePage == PLATFORM_CP_ANSI)
+        return fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
+    return codePage;
+}
+
 uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint32_t size)
 {
-    if (codePage == PLATFORM_CP_ANSI)
-        codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
-    fake.conversions++;
+    codePage = ConversionCodePage(codePage);
     if (codePage != PLATFORM_CP_UTF8)
         return Latin1ToWide(text, dst, size);
     std::u16string wide;
@@ -567,9 +574,7 @@ uint32_t PlatformToWide(uint32_t codePage, const char *text, uint16_t *dst, uint
 
 uint32_t PlatformFromWide(uint32_t codePage, const uint16_t *text, char *dst, uint32_t size)
 {
-    if (codePage == PLATFORM_CP_ANSI)
-        codePage = fake.ansiCodePage == PLATFORM_CP_UTF8 ? PLATFORM_CP_UTF8 : 1252;
-    fake.conversions++;
+    codePage = ConversionCodePage(codePage);
     if (codePage != PLATFORM_CP_UTF8)
         return WideToLatin1(text, dst, size);
     std::string out;
