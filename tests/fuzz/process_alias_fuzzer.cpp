@@ -166,6 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    || (target != nullptr && (target->isDirectory || target->inUse))
                    || (jliTarget != nullptr && (jliTarget->isDirectory || jliTarget->inUse))
                    || (jliInBin && aliasDir.size() + sizeof "\\jli.dll" > PATH_SIZE)
+                   // bin's path of every import must be had to ask for it:
+                   // an import that cannot be asked for may be one the copy needs.
+                   || (importsJli && home.size() + sizeof "\\bin\\VCRUNTIME140.dll" > PATH_SIZE)
                    || (!FakeExists(aliasDir) && fake.mkdirFails);
     if (!blocked && FakeFind(aliasDir) != nullptr && FakeFind(aliasDir)->isDirectory)
         FuzzCheck(program == aliasFile, "an alias that can be made is used");
