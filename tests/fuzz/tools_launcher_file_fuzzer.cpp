@@ -3,6 +3,7 @@
 // group, the splash bitmap and the archive behind the image.
 #include "tools_fuzz_support.h"
 
+#include "tools/config/property_table.h"
 #include "tools/launcher_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzCheck(launcher.pe.imageEnd <= size, "the image ends inside the file");
         FuzzCheck(launcher.archiveSize == size - launcher.pe.imageEnd, "the archive is what follows the image");
         for (const auto &[id, property] : launcher.properties) {
-            FuzzCheck(id >= 1 && id <= 13, "properties are ids 1 to 13");
+            FuzzCheck(tovemira::FindPropertyById(id) != nullptr, "properties are ids of the property table");
             FuzzCheck(property.text.size() <= property.storedSize, "a property's text lies in its data");
         }
         tovemira::CheckLauncherFile(launcher);
