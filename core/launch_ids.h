@@ -32,8 +32,8 @@ const uint16_t PROP_UNICODE = 17;              // flag: UTF-8 process (manifest)
 const uint16_t PROP_OPTIONS_FILE = 18;         // flag: read <name>.vmoptions beside the launcher and per user
 const uint16_t PROP_EXPAND_VARIABLES = 19;     // flag: %NAME% in runtime options, arguments, working directory
 // Ids 20..99 are the message overrides; properties go on above them.
-const uint16_t PROP_SINGLE_INSTANCE = 100;     // flag: a second start hands its arguments to the running one
-const uint16_t PROP_SINGLE_INSTANCE_RECEIVER = 101; // static method that receives them, pkg.Class.method
+// 100 and 101 are kept for one instance (a second start handing its
+// arguments to the running one, and the method receiving them).
 const uint16_t PROP_STARTUP_CACHE = 102;       // flag: keep a class-data archive per user and runtime
 
 // The greatest property id below the message overrides, and the first
@@ -49,7 +49,6 @@ const size_t PROP_SECONDS_SIZE = 10;           // splash.timeout
 const size_t PROP_OPTIONS_SIZE = 2048;         // jvm_options (the whole argument line)
 const size_t PROP_APP_ARGS_SIZE = 1024;        // app_args
 const size_t PROP_APP_USER_MODEL_ID_SIZE = 129; // app_user_model_id (Windows allows 128 characters)
-const size_t PROP_RECEIVER_SIZE = 256;         // single_instance_receiver
 
 // The text that sets a flag property; any other text leaves it unset.
 const char PROP_FLAG_SET[] = "true";
@@ -88,8 +87,6 @@ inline constexpr PropertyDef PROPERTY_DEFS[] = {
     {PROP_UNICODE, "unicode", PropertyKind::Flag, 0},
     {PROP_OPTIONS_FILE, "options_file", PropertyKind::Flag, 0},
     {PROP_EXPAND_VARIABLES, "expand_variables", PropertyKind::Flag, 0},
-    {PROP_SINGLE_INSTANCE, "single_instance", PropertyKind::Flag, 0},
-    {PROP_SINGLE_INSTANCE_RECEIVER, "single_instance_receiver", PropertyKind::Text, PROP_RECEIVER_SIZE - 1},
     {PROP_STARTUP_CACHE, "startup_cache", PropertyKind::Flag, 0},
 };
 const size_t PROPERTY_DEF_COUNT = sizeof PROPERTY_DEFS / sizeof PROPERTY_DEFS[0];
@@ -188,16 +185,16 @@ const size_t MESSAGE_DEF_COUNT = sizeof MESSAGE_DEFS / sizeof MESSAGE_DEFS[0];
 
 // ---------------------------------------------------------------- consistency
 
-// Ids 1, 2, 3, ... up to PROP_LOW_LAST, then PROP_HIGH_FIRST, +1, +2, ...:
-// none among the message overrides' ids.
+// Ids 1, 2, 3, ... up to PROP_LOW_LAST, then increasing ids from
+// PROP_HIGH_FIRST on: none among the message overrides' ids.
 constexpr bool PropertyDefsInOrder(size_t n)
 {
     return n == PROPERTY_DEF_COUNT
         || ((n < PROP_LOW_LAST ? PROPERTY_DEFS[n].id == n + 1
-                               : PROPERTY_DEFS[n].id == PROP_HIGH_FIRST + (n - PROP_LOW_LAST))
+                               : PROPERTY_DEFS[n].id >= PROP_HIGH_FIRST && PROPERTY_DEFS[n].id > PROPERTY_DEFS[n - 1].id)
             && PropertyDefsInOrder(n + 1));
 }
-static_assert(PropertyDefsInOrder(0), "PROPERTY_DEFS lists ids 1 .. PROP_LOW_LAST, then PROP_HIGH_FIRST and up, in order");
+static_assert(PropertyDefsInOrder(0), "PROPERTY_DEFS lists ids 1 .. PROP_LOW_LAST, then increasing ids from PROP_HIGH_FIRST");
 static_assert(PROPERTY_DEFS[PROP_LOW_LAST - 1].id == PROP_LOW_LAST, "PROP_LOW_LAST is the last property below the messages");
 static_assert(PROP_LOW_LAST < MSG_OVERRIDE_FIRST && MSG_OVERRIDE_LIMIT < PROP_HIGH_FIRST,
               "property ids stay clear of the message overrides");

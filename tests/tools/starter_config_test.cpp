@@ -55,7 +55,7 @@ TEST(StarterConfig, TheStarterConfigParsesAndStoresTheSuggestions) {
     WrapConfig all = ParseWrapConfig(uncommented, CONFIG);
     EXPECT_TRUE(all.icon.has_value());
     EXPECT_TRUE(all.bitmap.has_value());
-    EXPECT_EQ(all.properties.size(), 14u) << "every property but the eight flags shown as false";
+    EXPECT_EQ(all.properties.size(), 13u) << "every property but the seven flags shown as false";
 }
 
 }  // namespace

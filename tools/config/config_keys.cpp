@@ -48,9 +48,6 @@ const Shown SHOWN[] = {
     {"unicode", "false", "true: a UTF-8 process; every character of a path or argument reaches the application"},
     {"options_file", "false", "true: read <name>.vmoptions beside the launcher, then the user's own"},
     {"expand_variables", "false", "true: %NAME% in jvm_options, app_args and working_dir is expanded"},
-    {"single_instance", "false", "true: a second start hands its arguments to the running application"},
-    {"single_instance_receiver", "\"org.example.App.openFiles\"",
-     "static void method(String workingDirectory, String[] arguments) that receives them"},
     {"startup_cache", "false", "true: a class-data archive per user makes later starts faster"},
     {"runtime.search", "\"all\"", "every known installer's registry keys and JAVA_HOME, versions compared as "
                                   "numbers (the default), or \"legacy\": the two JavaSoft keys"},
