@@ -32,6 +32,16 @@ class Failed(Exception):
     pass
 
 
+# The runner's CreateProcess failed with ERROR_INTERNAL_ERROR: Wine itself
+# could not set the new process up (seen now and then on a loaded two-core
+# machine). The launcher's code never ran, so the row runs once more.
+WINE_PROCESS_SETUP_FAILED = 1359
+
+
+class WineDidNotStart(Failed):
+    pass
+
+
 class Run:
     def __init__(self, args):
         self.args = args
@@ -183,7 +193,8 @@ class Run:
         expect = problems.append
 
         if not result["created"]:
-            raise Failed("the launcher did not start (error %d)" % result["error"])
+            raise (WineDidNotStart if result["error"] == WINE_PROCESS_SETUP_FAILED else Failed)(
+                "the launcher did not start (error %d)" % result["error"])
         if result["elevated"] != int(row.elevated):
             expect("the launcher ran %s, expected %s" % (("elevated", "unelevated", "with an unknown token")[
                 [1, 0, -1].index(result["elevated"])], "elevated" if row.elevated else "unelevated"))
@@ -390,7 +401,11 @@ def main():
         for row in rows:
             t = time.time()
             try:
-                problems = run.run_row(s, row)
+                try:
+                    problems = run.run_row(s, row)
+                except WineDidNotStart as e:
+                    print("e2e: %s: %s, once more" % (row.name, e), flush=True)
+                    problems = run.run_row(s, row)
             except Failed as e:
                 problems = [str(e)]
             status = "ok" if not problems else "FAILED"
