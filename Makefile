@@ -79,7 +79,7 @@ test-e2e: all deps-e2e
 	ctest --test-dir $(BUILD)/host --output-on-failure -L e2e
 
 # The i686 launcher and an i686 stand-in runtime under 32-bit Wine, through
-# qemu-i386-static: four rows of the Wine suite (about a minute a process;
+# qemu-i386-static: seven rows of the Wine suite (about a minute a process;
 # see scripts/test-i686.sh). Sets the machine up first; the last step of
 # `make test`.
 test-i686: all deps-e2e
