@@ -10,8 +10,6 @@
 
 #include <string.h>
 
-#include <string.h>
-
 static int IsBlank(char c)
 {
     return c == ' ' || c == '\t';
