@@ -36,6 +36,12 @@ const uint16_t PROP_EXPAND_VARIABLES = 19;     // flag: %NAME% in runtime option
 // arguments to the running one, and the method receiving them).
 const uint16_t PROP_STARTUP_CACHE = 102;       // flag: keep a class-data archive per user and runtime
 
+// Runtime options holding any of these words already say how classes are
+// shared (-Xshare, the -XX:...Shared... and ...Archive... switches): the
+// startup cache stays off, and check says so. Each word ends in a NUL; an
+// empty word ends the list.
+inline constexpr char STARTUP_CACHE_SHARING_WORDS[] = "-Xshare\0Shared\0Archive\0";
+
 // The greatest property id below the message overrides, and the first
 // above them.
 const uint16_t PROP_LOW_LAST = 19;

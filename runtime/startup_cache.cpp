@@ -64,10 +64,10 @@ static const char *SettleArchive(const char *options)
 {
     if (PlatformElevated())
         return "elevated";
-    // Options that already say how classes are shared (-Xshare, the
-    // -XX:...Shared... and ...Archive... switches): the launcher keeps out
-    // of it, for a later -Xshare:off would even stop a runtime asked to write.
-    for (const char *word = "-Xshare\0Shared\0Archive\0"; *word != '\0'; word += strlen(word) + 1)
+    // Options that already say how classes are shared: the launcher keeps
+    // out of it, for a later -Xshare:off would even stop a runtime asked to
+    // write.
+    for (const char *word = STARTUP_CACHE_SHARING_WORDS; *word != '\0'; word += strlen(word) + 1)
         if (strstr(options, word) != nullptr)
             return "options";
     const char *home = launchState.runtimeHome;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 
 namespace tovemira {
 
@@ -270,12 +271,11 @@ void CodePageMatchesTexts(RuleFindings &f) {
 }
 
 // The launcher leaves its startup cache off when the runtime options
-// already say how classes are shared (the words it looks for: -Xshare and
-// any -XX switch with Shared or Archive in its name).
+// already say how classes are shared (it looks for the same words).
 void StartupCacheSettings(RuleFindings &f) {
     const std::string *options = f.Stored(PROP_RUNTIME_OPTIONS);
     if (!f.IsSet(PROP_STARTUP_CACHE) || !options) return;
-    for (const char *word : {"-Xshare", "Shared", "Archive"})
+    for (const char *word = STARTUP_CACHE_SHARING_WORDS; *word != '\0'; word += std::strlen(word) + 1)
         if (options->find(word) != std::string::npos) {
             f.Warning(PropertyName(PROP_STARTUP_CACHE) + " is set but " + PropertyName(PROP_RUNTIME_OPTIONS) +
                       " holds " + word + ": the launcher leaves the cache off when the options already set class "
