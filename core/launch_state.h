@@ -22,6 +22,9 @@
 
 const uint32_t STILL_ACTIVE_STATUS = 259;   // exit status of a process that still runs
 
+// Room for a release file's version text, with its NUL.
+const size_t RELEASE_VERSION_SIZE = 128;
+
 // Where the runtime home came from (LaunchState::runtimeSource). The wider
 // search reports its row's number instead (its first two rows are these two
 // keys), JAVA_HOME the row count + 1.
@@ -66,6 +69,8 @@ struct LaunchState {
     int32_t expandVariables;      // PrepareLaunch: PROP_EXPAND_VARIABLES set
     char aliasOf[PATH_SIZE];      // MakeProcessAlias: the program its copy in runtimePath stands for
     char runtimeHome[PATH_SIZE];  // PrepareLaunch: the runtime's home, kept past the process alias
+    int32_t releaseRead;          // RuntimeRelease: runtimeRelease holds the home's release version
+    char runtimeRelease[RELEASE_VERSION_SIZE]; // RuntimeRelease: that JAVA_VERSION text, "" when none
 };
 
 extern LaunchState launchState;

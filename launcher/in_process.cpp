@@ -58,10 +58,8 @@ static int RuntimeAbove(const char *launcherPath, int dirLength, const char *bin
 // cannot be read.
 static uint32_t ReleaseMajor(void)
 {
-    char text[RELEASE_VERSION_SIZE];
     JavaVersion version;
-    uint32_t major = ReleaseVersion(launchState.runtimePath, text) && ParseJavaVersion(text, &version)
-                         ? version.part[0] : 0;
+    uint32_t major = ParseJavaVersion(RuntimeRelease(), &version) ? version.part[0] : 0;
     TraceNumber("release major", major);
     return major;
 }

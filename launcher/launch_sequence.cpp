@@ -121,11 +121,9 @@ static int SettleRuntimeText(const char *launcherPath)
 {
     if (!launchState.unicode || !launchState.utf8Process)
         return 1;
-    char text[RELEASE_VERSION_SIZE];
     JavaVersion version;
     uint32_t codePage = PLATFORM_CP_UTF8;
-    if (!ReleaseVersion(launchState.runtimePath, text) || !ParseJavaVersion(text, &version)
-        || !JavaVersionReadsAnsiCodePage(&version))
+    if (!ParseJavaVersion(RuntimeRelease(), &version) || !JavaVersionReadsAnsiCodePage(&version))
         codePage = PlatformLegacyCodePage();
     launchState.runtimeCodePage = codePage;
     TraceNumber("runtime code page", codePage);

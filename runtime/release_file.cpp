@@ -34,3 +34,13 @@ int ReleaseVersion(const char *home, char text[RELEASE_VERSION_SIZE])
     text[0] = '\0';
     return TextAppendCount(text, RELEASE_VERSION_SIZE, value, length);
 }
+
+const char *RuntimeRelease(void)
+{
+    // A failed read writes nothing: the text stays "", as the record starts.
+    if (!launchState.releaseRead) {
+        launchState.releaseRead = 1;
+        ReleaseVersion(launchState.runtimeHome, launchState.runtimeRelease);
+    }
+    return launchState.runtimeRelease;
+}

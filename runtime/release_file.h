@@ -2,10 +2,9 @@
 #ifndef TOVEMIRA_RELEASE_FILE_H
 #define TOVEMIRA_RELEASE_FILE_H
 
-#include <stddef.h>
+#include "core/launch_state.h"
 
-// Room for a release file's version text, with its NUL.
-const size_t RELEASE_VERSION_SIZE = 128;
+#include <stddef.h>
 
 // The JAVA_VERSION text of home\release into text (RELEASE_VERSION_SIZE bytes), from the
 // first 4 KB of the file: the value after "JAVA_VERSION=" at the start of a
@@ -14,5 +13,10 @@ const size_t RELEASE_VERSION_SIZE = 128;
 // The file is read as text: a zero byte ends it.
 // `home` is at most RUNTIME_HOME_MAX characters.
 int ReleaseVersion(const char *home, char text[RELEASE_VERSION_SIZE]);
+
+// The JAVA_VERSION text of the resolved runtime (launchState.runtimeHome),
+// "" when ReleaseVersion finds none. The file is read at a start's first
+// call only; later calls return what it held.
+const char *RuntimeRelease(void);
 
 #endif

@@ -71,9 +71,9 @@ static const char *SettleArchive(const char *options)
         if (strstr(options, word) != nullptr)
             return "options";
     const char *home = launchState.runtimeHome;
-    char version[RELEASE_VERSION_SIZE];
+    const char *version = RuntimeRelease();
     JavaVersion parsed;
-    if (!ReleaseVersion(home, version) || !ParseJavaVersion(version, &parsed) || parsed.part[0] < 13)
+    if (!ParseJavaVersion(version, &parsed) || parsed.part[0] < 13)
         return "version";
     cacheMajor = parsed.part[0];
 

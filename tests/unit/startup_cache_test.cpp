@@ -4,6 +4,7 @@
 #include "runtime/startup_cache.h"
 #include "tests/unit/launch_fixture.h"
 
+#include <algorithm>
 #include <regex>
 #include <vector>
 
@@ -151,6 +152,11 @@ TEST_F(StartupCacheTest, FollowsTheRuntimeOptionsAsOneWordEachInProcessToo)
     EXPECT_EQ(fake.jliCalls[0].argv, (Words{kLauncher, "-Xmx64m", kLogOff,
                                             "-XX:ArchiveClassesAtExit=" + local + "\\tool\\cache\\" + Name(), "-jar",
                                             kLauncher}));
+    // The in-process decision and the cache both ask for the version.
+    EXPECT_EQ(std::count_if(fake.fileReads.begin(), fake.fileReads.end(),
+                            [](const std::string &path) { return FakeKeyOf(path) == FakeKeyOf(kHome + "\\release"); }),
+              1)
+        << "the release file is read once a start";
 }
 
 TEST_F(StartupCacheTest, TheFolderIsTheLauncherNameWithoutExeInAnyCase)
