@@ -95,10 +95,7 @@ static const char *SettleArchive(const char *options)
     // made when missing.
     const char *fileName = strrchr(launcherPath, '\\') + 1;   // a full path: LauncherPath found a backslash
     size_t nameLength = strlen(fileName);
-    uint32_t suffix = 0;
-    if (nameLength > 4)
-        memcpy(&suffix, fileName + nameLength - 4, 4);
-    if ((suffix | 0x20202000u) == 0x6578652eu)   // ".exe" in any case
+    if (nameLength > 4 && TextEqualNoCase(fileName + nameLength - 4, ".exe"))
         nameLength -= 4;
     AddToPath("\\");
     TextAppendCount(cachePath, sizeof cachePath, fileName, nameLength);
