@@ -332,17 +332,21 @@ std::vector<std::string> RewriteLimits(const PeImage &pe) {
     return limits;
 }
 
-uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < image.size; i += 2) {
-        if (i == checksumOffset || i == checksumOffset + 2) continue;
-        uint32_t word = image.data[i];
-        if (i + 1 < image.size) word |= uint32_t(image.data[i + 1]) << 8;
+uint32_t PeChecksumAdd(uint32_t sum, ByteView piece, uint64_t at, uint64_t checksumOffset) {
+    for (size_t i = 0; i < piece.size; i += 2) {
+        if (at + i == checksumOffset || at + i == checksumOffset + 2) continue;
+        uint32_t word = piece.data[i];
+        if (i + 1 < piece.size) word |= uint32_t(piece.data[i + 1]) << 8;
         sum += word;
         sum = (sum & 0xFFFF) + (sum >> 16);
     }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    return uint32_t(sum + image.size);
+    return sum;
+}
+
+uint32_t PeChecksumEnd(uint32_t sum, uint64_t size) { return uint32_t(((sum & 0xFFFF) + (sum >> 16)) + size); }
+
+uint32_t PeChecksum(ByteView image, size_t checksumOffset) {
+    return PeChecksumEnd(PeChecksumAdd(0, image, 0, checksumOffset), image.size);
 }
 
 int ResourceDirectorySection(const PeImage &pe) {

@@ -97,6 +97,12 @@ inline size_t PeChecksumOffset(const PeImage &pe) { return pe.optionalHeaderOffs
 // all words, the checksum field itself counted as zero, plus the length.
 uint32_t PeChecksum(ByteView image, size_t checksumOffset);
 
+// The same over a file read in pieces: the running sum continued over
+// `piece`, which starts at file offset `at` (even), and the checksum of a
+// file of `size` bytes from the sum over all of them.
+uint32_t PeChecksumAdd(uint32_t sum, ByteView piece, uint64_t at, uint64_t checksumOffset);
+uint32_t PeChecksumEnd(uint32_t sum, uint64_t size);
+
 // Index of the section the resource directory entry points into, or -1.
 int ResourceDirectorySection(const PeImage &pe);
 

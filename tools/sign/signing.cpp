@@ -45,21 +45,16 @@ RangeReader FileReader(const FileContent &file) {
     return [&file](uint64_t offset, uint8_t *into, size_t count) { return file.ReadAt(offset, into, count); };
 }
 
-// The PE checksum of `size` bytes, as PeChecksum computes it, read in pieces.
+// The PE checksum of `size` bytes, read in pieces.
 uint32_t ChecksumInPieces(uint64_t size, size_t checksumOffset, const RangeReader &read) {
     std::vector<uint8_t> piece(PIECE);
-    uint64_t sum = 0;
+    uint32_t sum = 0;
     for (uint64_t at = 0; at < size; at += PIECE) {
         size_t n = size_t(std::min<uint64_t>(PIECE, size - at));
         if (!read(at, piece.data(), n)) throw SignError("the signed file cannot be read back");
-        for (size_t i = 0; i < n; i += 2) {
-            if (at + i == checksumOffset || at + i == checksumOffset + 2) continue;
-            sum += piece[i] | (i + 1 < n ? uint32_t(piece[i + 1]) << 8 : 0);
-        }
-        sum = (sum & 0xFFFF) + (sum >> 16);
+        sum = PeChecksumAdd(sum, ByteView(piece.data(), n), at, checksumOffset);
     }
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    return uint32_t(sum + size);
+    return PeChecksumEnd(sum, size);
 }
 
 // The table size, having compared the signed file with the prepared one
