@@ -427,14 +427,11 @@ void CheckMainClass(ByteView a, const std::vector<CentralEntry> &entries, const 
 
 // The manifest's bytes, or nothing with the problem noted.
 std::optional<std::string> ManifestText(ByteView a, const CentralEntry &m, ArchiveReport &r) {
-    ByteView data = EntryData(a, m);
-    std::optional<std::string> text;
+    std::optional<std::string> text = EntryText(a, m);
+    if (text) return text;
     if (m.flags & 1) r.problems.push_back("the manifest is encrypted");
-    else if (m.method == 0) text = std::string(reinterpret_cast<const char *>(data.data), data.size);
-    else if (m.method == 8) {
-        text = Inflate(data, m.size);
-        if (!text) r.problems.push_back("the manifest cannot be inflated");
-    } else r.problems.push_back("the manifest uses compression method " + std::to_string(m.method));
+    else if (m.method == 8) r.problems.push_back("the manifest cannot be inflated");
+    else r.problems.push_back("the manifest uses compression method " + std::to_string(m.method));
     return text;
 }
 
@@ -643,6 +640,8 @@ struct ManifestParser {
     std::string *value = nullptr;   // the header a continuation line extends
     std::string split;              // why the last section ended without an empty line
 
+    explicit ManifestParser(ManifestReading &reading) : r(reading) {}
+
     // An empty line ending at `at` ends the section it follows.
     void EndSection(size_t at) {
         if (where == MAIN) r.main.end = at;
@@ -702,7 +701,7 @@ ManifestReading ReadManifest(std::string_view m) {
         r.fault = "it starts with a UTF-8 byte-order mark, which Java reads as part of the first attribute's name";
         return r;
     }
-    ManifestParser parser{r};
+    ManifestParser parser(r);
     size_t i = 0;
     for (int number = 1; i < m.size() && r.fault.empty(); ++number) {
         size_t eol = m.find_first_of("\r\n", i);
@@ -733,8 +732,7 @@ ManifestReading ReadManifest(std::string_view m) {
                            "which ends the section)";
         }
     }
-    if (parser.where == ManifestParser::MAIN) r.main.end = m.size();
-    else if (parser.where == ManifestParser::SECTION) r.sections.back().end = m.size();
+    parser.EndSection(m.size());
     for (const auto &[name, text] : r.main.attributes) {
         if (!EqualsNoCase(name, "Main-Class")) continue;
         size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
