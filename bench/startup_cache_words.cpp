@@ -12,6 +12,7 @@
 // launcher file's size and time are the real file's.
 #include "core/launch_state.h"
 #include "launcher/argument_line.h"
+#include "runtime/release_file.h"
 #include "runtime/startup_cache.h"
 #include "tests/unit/fake_platform.h"
 
@@ -45,13 +46,8 @@ int main(int argc, char **argv)
     if (std::strcmp(argv[3], "1") == 0) {
         PlatformFileStamp stamp;
         PlatformFileStampOf(launcher, &stamp);
-        char version[128] = "";
-        std::string text = release.str();
-        size_t at = text.find("JAVA_VERSION=\"");
-        if (at != std::string::npos)
-            std::snprintf(version, sizeof version, "%s", text.substr(at + 14, text.find('"', at + 14) - at - 14).c_str());
         char name[CACHE_NAME_SIZE];
-        CacheArchiveName(name, launcher, "C:\\jdk", version, &stamp);
+        CacheArchiveName(name, launcher, "C:\\jdk", RuntimeRelease(), &stamp);
         FakeAddTextFile(std::string("C:\\Users\\T\\AppData\\Local\\app\\cache\\") + name, "\xa8\xab\x0b\xf0");
     }
     if (!BuildArgumentLine(FakeLauncherModule(), launcher, ""))
